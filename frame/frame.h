@@ -1,0 +1,13 @@
+// The main program and its graphics and calibration routines.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/counted_string.h"
+
+// The whole program, from start-up to the closing screen; ends the run.
+[[noreturn]] void FourfallMain();
+void OpenGraphics();
+[[noreturn]] void FatalGraphicsError(CountedString message);
+// Half the mean number of clock reads in 16 samples of 6 to 14 hundredths.
+int16_t CalibrateSpeed();

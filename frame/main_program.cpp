@@ -1,0 +1,39 @@
+#include <cerrno>
+
+#include "frame/frame.h"
+#include "frame/frame_texts.h"
+#include "frame/shared_state.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "ui/text.h"
+
+void OpenGraphics() {
+    int16_t driver = 0;
+    int16_t mode = 0;
+    DetectGraph(driver, mode);
+    InitGraph(driver, mode, Descramble(DriverPathText));
+}
+
+void FatalGraphicsError(CountedString message) {
+    if (!WriteText(message) || !WriteText(MakeCounted(": ")) ||
+        !WriteText(GraphErrorMsg(GraphResult())) || !WriteLineEnd()) {
+        RunError(errno ? errno : EIO, "cannot write to standard output");
+    }
+    Halt(1);
+}
+
+void FourfallMain() {
+    NoSound();
+    SoundOn = 0;
+    if (RegisterBGIdriver(EgaVgaDriver) < 0) FatalGraphicsError(Descramble(FailureLeadText));
+    SpeedFactor = CalibrateSpeed();
+    OpenGraphics();
+    Score = 0;
+    ClearDevice();
+    DrawAccentedText(7, 7, Descramble(ClosingText), 1);
+    ReadKey();
+    CloseGraph();
+    Halt(0);
+}

@@ -1,0 +1,187 @@
+// The headless backend: no window, a free-running virtual clock, keys from a
+// script. Two runs with the same start and script give the same screens,
+// sounds and files.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "backend.h"
+#include "headless.h"
+
+namespace {
+
+HeadlessOptions gOptions;
+size_t gNext = 0;          // the next token of the script
+int64_t gLastEffectUs = 0;  // when the token before it took effect
+int64_t gWaitUs = 0;        // waits since then
+std::FILE* gSoundLog = nullptr;
+std::vector<std::string> gSoundLines;
+bool gThrowOnHalt = false;
+
+int64_t MaxUs() { return gOptions.maxMs * 1000; }
+
+// Skips waits; returns the due time of the next key or shot, or -1 at the end.
+int64_t NextDue() {
+    while (gNext < gOptions.script.size() && gOptions.script[gNext].kind == ScriptToken::Wait) {
+        gWaitUs += gOptions.script[gNext].waitMs * 1000;
+        ++gNext;
+    }
+    if (gNext == gOptions.script.size()) return -1;
+    return gLastEffectUs + gWaitUs;
+}
+
+// Lets every token take effect whose time has come while the queue is empty.
+void RunScript() {
+    for (;;) {
+        int64_t due = NextDue();
+        if (due < 0 || VirtualUs() < due || !KeyboardIdle()) break;
+        const ScriptToken& t = gOptions.script[gNext];
+        if (t.kind == ScriptToken::Key) {
+            PushKeystroke(t.ch, t.scan);
+        } else if (!WriteScreenPng(t.file.c_str())) {
+            std::fprintf(stderr, "fourfall-headless: cannot write %s\n", t.file.c_str());
+        }
+        gLastEffectUs = VirtualUs();
+        gWaitUs = 0;
+        ++gNext;
+    }
+    int64_t due = NextDue();
+    int64_t wake = MaxUs() + 1;
+    if (due >= 0) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
+    BackendWakeUs = wake;
+}
+
+}  // namespace
+
+bool StartHeadless(const HeadlessOptions& options, std::string& error) {
+    gOptions = options;
+    gNext = 0;
+    gLastEffectUs = 0;
+    gWaitUs = 0;
+    gSoundLines.clear();
+    if (gSoundLog) std::fclose(gSoundLog);
+    gSoundLog = nullptr;
+    if (!options.soundLogFile.empty()) {
+        gSoundLog = std::fopen(options.soundLogFile.c_str(), "w");
+        if (!gSoundLog) {
+            error = "cannot write " + options.soundLogFile;
+            return false;
+        }
+    }
+    BackendWakeUs = 0;
+    return true;
+}
+
+void SetHeadlessThrowOnHalt(bool enabled) { gThrowOnHalt = enabled; }
+
+const std::vector<std::string>& HeadlessSoundLog() { return gSoundLines; }
+
+bool BackendOpenDisplay(CountedString& why) {
+    if (!gOptions.noDisplay) return true;
+    why = MakeCounted("no display (started with --no-display)");
+    return false;
+}
+
+void BackendOpenWindow() {}
+void BackendCloseWindow() {}
+
+void BackendTimePassed() {
+    if (VirtualUs() > MaxUs()) BackendHalt(124);
+    RunScript();
+}
+
+void BackendWaitForKey() {
+    // Time passes while the program waits, up to the next token's time.
+    int64_t due = NextDue();
+    if (due < 0) BackendHalt(125);
+    if (due > MaxUs()) {
+        AdvanceVirtualTo(MaxUs() + 1);
+        BackendHalt(124);
+    }
+    AdvanceVirtualTo(due);
+    RunScript();
+}
+
+void BackendSound(int64_t us, uint16_t hz) {
+    std::string line = std::to_string(us / 1000) + (hz ? " " + std::to_string(hz) : " off");
+    gSoundLines.push_back(line);
+    if (gSoundLog) std::fprintf(gSoundLog, "%s\n", line.c_str());
+}
+
+void BackendHalt(int code) {
+    std::fflush(stdout);
+    if (!gOptions.shotFile.empty() && !WriteScreenPng(gOptions.shotFile.c_str())) {
+        std::fprintf(stderr, "fourfall-headless: cannot write %s\n", gOptions.shotFile.c_str());
+    }
+    if (gSoundLog) {
+        std::fclose(gSoundLog);
+        gSoundLog = nullptr;
+    }
+    if (gThrowOnHalt) throw HeadlessExit{code};
+    std::exit(code);
+}
+
+bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
+                    std::string& error) {
+    struct Named {
+        const char* name;
+        uint8_t ch, scan;
+    };
+    static const Named kNamed[] = {
+        {"Enter", 13, 0}, {"Esc", 27, 0},     {"Space", 32, 0}, {"Backspace", 8, 0},
+        {"Tab", 9, 0},    {"Up", 0, 72},      {"Down", 0, 80},  {"Left", 0, 75},
+        {"Right", 0, 77}, {"Home", 0, 71},    {"End", 0, 79},   {"PgUp", 0, 73},
+        {"PgDn", 0, 81},  {"Ins", 0, 82},     {"Del", 0, 83},   {"F1", 0, 59},
+        {"F2", 0, 60},    {"F3", 0, 61},      {"F4", 0, 62},    {"F5", 0, 63},
+        {"F6", 0, 64},    {"F7", 0, 65},      {"F8", 0, 66},    {"F9", 0, 67},
+        {"F10", 0, 68},   {"F11", 0, 133},    {"F12", 0, 134},
+    };
+    auto number = [](const std::string& s, int64_t max, int64_t& out) {
+        if (s.empty() || s.size() > 12) return false;
+        out = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
+        }
+        return out <= max;
+    };
+    std::istringstream in(script);
+    std::string word;
+    while (in >> word) {
+        ScriptToken t;
+        int64_t n = 0;
+        bool ok = true;
+        if (word.size() == 1) {
+            t.ch = static_cast<uint8_t>(word[0]);
+        } else if (word.rfind("chr:", 0) == 0) {
+            ok = number(word.substr(4), 255, n);
+            t.ch = static_cast<uint8_t>(n);
+        } else if (word.rfind("scan:", 0) == 0) {
+            ok = number(word.substr(5), 255, n);
+            t.scan = static_cast<uint8_t>(n);
+        } else if (word.rfind("wait:", 0) == 0) {
+            t.kind = ScriptToken::Wait;
+            ok = number(word.substr(5), 1000000000000LL, t.waitMs);
+        } else if (word.rfind("shot:", 0) == 0) {
+            t.kind = ScriptToken::Shot;
+            t.file = word.substr(5);
+            ok = !t.file.empty();
+        } else {
+            ok = false;
+            for (const Named& k : kNamed) {
+                if (word == k.name) {
+                    t.ch = k.ch;
+                    t.scan = k.scan;
+                    ok = true;
+                }
+            }
+        }
+        if (!ok) {
+            error = "bad key script token '" + word + "'";
+            return false;
+        }
+        tokens.push_back(t);
+    }
+    return true;
+}

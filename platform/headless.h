@@ -1,0 +1,48 @@
+// Control of the headless platform, for the runner and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Replaces the emulated clock reading of GetTime (the read is still charged).
+using TimeSource = void (*)(uint16_t& hour, uint16_t& minute, uint16_t& second,
+                            uint16_t& hundredths);
+void SetTimeSource(TimeSource source);
+void ChargeVirtualUs(int64_t us);
+void SeedRandom(uint32_t seed);
+
+// One token of a key script.
+struct ScriptToken {
+    enum Kind { Key, Wait, Shot } kind = Key;
+    uint8_t ch = 0;
+    uint8_t scan = 0;
+    int64_t waitMs = 0;
+    std::string file;
+};
+
+// Parses a key script; false with a message on a bad token.
+bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
+                    std::string& error);
+
+struct HeadlessOptions {
+    std::vector<ScriptToken> script;
+    bool noDisplay = false;
+    std::string shotFile;
+    std::string soundLogFile;
+    int64_t maxMs = 3600000;
+};
+
+// Sets up the headless backend; the sound log is opened here.
+bool StartHeadless(const HeadlessOptions& options, std::string& error);
+
+// How the run ended when the backend was asked to halt, for tests that run
+// the program in-process: the backend throws HeadlessExit instead of exiting
+// when this is set.
+void SetHeadlessThrowOnHalt(bool enabled);
+struct HeadlessExit {
+    int code;
+};
+
+// The speaker changes so far, as "<ms> <hz>" or "<ms> off".
+const std::vector<std::string>& HeadlessSoundLog();

@@ -1,0 +1,7 @@
+// The PC speaker: a square wave at the given pitch until NoSound.
+#pragma once
+
+#include <cstdint>
+
+void Sound(uint16_t hz);
+void NoSound();
