@@ -57,7 +57,7 @@ void RunScript() {
 bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     gOptions = options;
     gNext = 0;
-    gLastEffectUs = 0;
+    gLastEffectUs = VirtualUs();
     gWaitUs = 0;
     gSoundLines.clear();
     if (gSoundLog) std::fclose(gSoundLog);

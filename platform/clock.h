@@ -4,18 +4,23 @@
 //
 // A calibration sample counts clock reads from one timer tick to the tick at
 // which the hundredths have grown by 6..14. A tick (65536 / 1193182 s =
-// 54.925 ms) adds 5 or 6 hundredths, so a sample spans about 1.5 ticks,
-// 82.4 ms: 82.4 ms / 12 us = 6866 reads, SpeedFactor = 6866 / 2 = 3433.
-// A game pass reads the clock once and polls the keyboard once: 12 + 38 =
-// 50 us. Gravity at level 1 is (3433 div 2) * 9 + 3433 div 8 = 15873 passes,
-// 0.79 s; at level 9 1716 + 429 = 2145 passes, 0.107 s; a held drop moves a
-// row every 100 passes, 5 ms.
+// 54.925 ms) adds 5 or 6 hundredths, nearly always in turn (5.49 a tick), so
+// a sample that starts on a 5 takes that tick and the next and one that
+// starts on a 6 takes one tick; as the samples follow one another they keep
+// landing on 5s, and a sample spans about 1.9 ticks: measured 101.7 to 109 ms
+// (T), depending on where in a tick the first sample starts.
+//   SpeedFactor = T / (2 * ClockReadCost) = 104 ms / 30 us = about 3480.
+//   A game pass reads the clock once and polls the keyboard once: p = 15 +
+//   35 = 50 us, so a held drop moves a row every 100 passes = 5 ms.
+//   Gravity at level 1 is SpeedFactor * 4.625 passes (div 2 times 9, plus
+//   div 8): 3480 * 4.625 * 50 us = 0.80 s; at level 9 SpeedFactor * 0.625
+//   passes: 0.11 s.
 #pragma once
 
 #include <cstdint>
 
-constexpr int64_t ClockReadCost = 12;  // microseconds per GetTime or Randomize
-constexpr int64_t KeyPollCost = 38;    // microseconds per KeyPressed
+constexpr int64_t ClockReadCost = 15;  // microseconds per GetTime or Randomize
+constexpr int64_t KeyPollCost = 35;    // microseconds per KeyPressed
 
 // The time of day at the last tick of the PC timer.
 void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);
