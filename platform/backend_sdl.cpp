@@ -11,6 +11,7 @@
 
 #include "backend.h"
 #include "graphics.h"
+#include "key_map.h"
 
 namespace {
 
@@ -139,77 +140,25 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
-// PC scan codes of the keys that have no character.
-uint8_t ScanCodeOf(SDL_Scancode sc, bool numLock) {
-    switch (sc) {
-        case SDL_SCANCODE_F1: case SDL_SCANCODE_F2: case SDL_SCANCODE_F3: case SDL_SCANCODE_F4:
-        case SDL_SCANCODE_F5: case SDL_SCANCODE_F6: case SDL_SCANCODE_F7: case SDL_SCANCODE_F8:
-        case SDL_SCANCODE_F9: case SDL_SCANCODE_F10:
-            return static_cast<uint8_t>(59 + (sc - SDL_SCANCODE_F1));
-        case SDL_SCANCODE_F11: return 133;
-        case SDL_SCANCODE_F12: return 134;
-        case SDL_SCANCODE_HOME: return 71;
-        case SDL_SCANCODE_UP: return 72;
-        case SDL_SCANCODE_PAGEUP: return 73;
-        case SDL_SCANCODE_LEFT: return 75;
-        case SDL_SCANCODE_RIGHT: return 77;
-        case SDL_SCANCODE_END: return 79;
-        case SDL_SCANCODE_DOWN: return 80;
-        case SDL_SCANCODE_PAGEDOWN: return 81;
-        case SDL_SCANCODE_INSERT: return 82;
-        case SDL_SCANCODE_DELETE: return 83;
-        default: break;
-    }
-    if (numLock) return 0;  // the keypad types digits then, as text
-    switch (sc) {
-        case SDL_SCANCODE_KP_7: return 71;
-        case SDL_SCANCODE_KP_8: return 72;
-        case SDL_SCANCODE_KP_9: return 73;
-        case SDL_SCANCODE_KP_4: return 75;
-        case SDL_SCANCODE_KP_6: return 77;
-        case SDL_SCANCODE_KP_1: return 79;
-        case SDL_SCANCODE_KP_2: return 80;
-        case SDL_SCANCODE_KP_3: return 81;
-        case SDL_SCANCODE_KP_0: return 82;
-        case SDL_SCANCODE_KP_PERIOD: return 83;
-        default: return 0;
-    }
-}
-
-// The PC scan code of the letter key at the same place, for Alt + letter.
-uint8_t LetterScanCode(SDL_Scancode sc) {
-    static const uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    return kLetters[sc - SDL_SCANCODE_A];
-}
-
 void OnKeyDown(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode sc = key.keysym.scancode;
-    const SDL_Keycode sym = key.keysym.sym;
-    const Uint16 mod = key.keysym.mod;
-    gDropText = false;
-    if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) {
-        if (mod & KMOD_ALT) {
+    uint8_t ch = 0, scan = 0;
+    switch (MapKeyDown(key.keysym, ch, scan)) {
+        case KeyAction::None:
+            gDropText = false;
+            break;
+        case KeyAction::Push:
+            PushKeystroke(ch, scan);
+            gDropText = false;
+            break;
+        case KeyAction::PushDropText:
+            PushKeystroke(ch, scan);
+            gDropText = true;
+            break;
+        case KeyAction::ToggleFullscreen:
             if (!key.repeat) ToggleFullscreen();
-        } else {
-            PushKeystroke(13, 28);
-        }
-        return;
+            gDropText = false;
+            break;
     }
-    if (sc == SDL_SCANCODE_ESCAPE) { PushKeystroke(27, 1); return; }
-    if (sc == SDL_SCANCODE_BACKSPACE) { PushKeystroke(8, 14); return; }
-    if (sc == SDL_SCANCODE_TAB) { PushKeystroke(9, 15); return; }
-    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-        PushKeystroke(static_cast<uint8_t>(sym - SDLK_a + 1), 0);
-        gDropText = true;
-        return;
-    }
-    if ((mod & KMOD_LALT) && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        PushKeystroke(0, LetterScanCode(sc));
-        gDropText = true;
-        return;
-    }
-    if (uint8_t scan = ScanCodeOf(sc, mod & KMOD_NUM)) PushKeystroke(0, scan);
 }
 
 void OnText(const char* text) {
@@ -217,14 +166,9 @@ void OnText(const char* text) {
         gDropText = false;
         return;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t u = *p++;
-        int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
-        if (more) u &= 0x3F >> more;
-        for (; more && (*p & 0xC0) == 0x80; --more) u = (u << 6) | (*p++ & 0x3F);
-        if (uint8_t ch = UnicodeToCp437(u)) PushKeystroke(ch, 0);
-    }
+    uint8_t chars[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    const size_t n = MapText(text, chars);
+    for (size_t i = 0; i < n; ++i) PushKeystroke(chars[i], 0);
 }
 
 void Handle(const SDL_Event& e) {

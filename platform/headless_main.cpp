@@ -12,12 +12,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: fourfall-headless [--keys SCRIPT | --keys-file FILE] "
+    "usage: [--keys SCRIPT | --keys-file FILE] "
     "[--start \"YYYY-MM-DD HH:MM:SS.hh\"] [--text-mode N] [--no-display] "
     "[--shot FILE.png] [--sound-log FILE] [--max-ms N]";
 
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "fourfall-headless: %s\n%s\n", message.c_str(), kUsage);
+    std::fprintf(stderr, "fourfall-headless: %s; %s\n", message.c_str(), kUsage);
     std::exit(64);
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds and starts Fourfall (play), or builds and runs every test (test), on
+# Debian 12. Installs the Debian packages it is missing first.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+start_dir=$PWD
+
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick binutils)
+
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "fourfall.sh: installing Debian packages: ${missing[*]}"
+    local run=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            run=(sudo)
+        else
+            echo "fourfall.sh: these Debian packages are missing: ${missing[*]}" >&2
+            echo "fourfall.sh: run this script as root or with sudo, or install them:" >&2
+            echo "    apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+    fi
+    "${run[@]}" apt-get update
+    "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S "$here" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir"
+}
+
+case "${1:-}" in
+    play)
+        install_missing "${BUILD_PACKAGES[@]}"
+        configure_and_build "$here/.build/play" -DCMAKE_BUILD_TYPE=Release \
+            -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF
+        cd "$start_dir"  # the score file lives in the directory the game starts in
+        exec "$here/.build/play/fourfall"
+        ;;
+    test)
+        install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        jobs=$(nproc)
+        configure_and_build "$here/.build/test" -DFOURFALL_WERROR=ON
+        ctest --test-dir "$here/.build/test" --output-on-failure -j "$jobs"
+        echo "fourfall.sh: the same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+        configure_and_build "$here/.build/asan" -DFOURFALL_WERROR=ON -DFOURFALL_SANITIZE=ON \
+            -DCMAKE_BUILD_TYPE=Debug -DFOURFALL_BENCH=OFF
+        ctest --test-dir "$here/.build/asan" --output-on-failure -j "$jobs"
+        ;;
+    *)
+        echo "usage: ./fourfall.sh play | test" >&2
+        exit 64
+        ;;
+esac

@@ -1,0 +1,22 @@
+// What the keys of a modern keyboard give the PC keyboard queue.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+
+enum class KeyAction {
+    None,              // the key gives nothing by itself (its text may)
+    Push,              // ch and scan enter the queue
+    PushDropText,      // the same, and the text event of this press is dropped
+    ToggleFullscreen,  // Alt + Enter
+};
+
+// A key press. Characters come from text input, so only keys without a
+// character, control keys and Alt or Ctrl with a letter are mapped here.
+KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan);
+
+// Text input (UTF-8) as characters of the PC character set; characters the
+// set lacks are dropped. out must hold as many bytes as text has.
+size_t MapText(const char* text, uint8_t* out);
