@@ -243,6 +243,8 @@ void BackendCloseWindow() {
     BackendWakeUs = INT64_MAX;
     if (gAudio) SDL_CloseAudioDevice(gAudio);
     gAudio = 0;
+    if (gTexture) SDL_DestroyTexture(gTexture);
+    if (gRenderer) SDL_DestroyRenderer(gRenderer);
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
     gRenderer = nullptr;

@@ -40,7 +40,9 @@ start_x() {
 
 # Starts the game in $WORK and waits for its window.
 start_game() {
-    (cd "$WORK" && exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
+    # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
+    (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout 10 xdotool search --sync --name '^Fourfall$' | head -n 1)
     [ -n "$WID" ] || die "the window did not appear"
@@ -77,5 +79,5 @@ expect_exit() {
     wait "$GAMEPID"
     code=$?
     GAMEPID=
-    [ "$code" = "$want" ] || die "exit code $code, expected $want"
+    [ "$code" = "$want" ] || die "exit code $code, expected $want; stderr: $(grep -v ALSA "$WORK/stderr" | head -20)"
 }

@@ -7,7 +7,7 @@ GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
 . "$(dirname "$0")/window_lib.sh"
 
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$GAME" 2>/dev/null)
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 "$GAME" 2>/dev/null)
 code=$?
 [ "$code" = 1 ] || die "without a display: exit code $code, expected 1"
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || die "without a display: expected one line, got: $out"
