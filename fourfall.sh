@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 start_dir=$PWD
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick binutils)
+TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick faketime binutils)
 
 install_missing() {
     local missing=() p

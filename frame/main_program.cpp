@@ -3,6 +3,7 @@
 #include "frame/frame.h"
 #include "frame/frame_texts.h"
 #include "frame/shared_state.h"
+#include "menus/main_menu.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -31,6 +32,7 @@ void FourfallMain() {
     SpeedFactor = CalibrateSpeed();
     OpenGraphics();
     Score = 0;
+    MainMenu();
     ClearDevice();
     DrawAccentedText(7, 7, Descramble(ClosingText), 1);
     ReadKey();

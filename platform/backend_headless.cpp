@@ -12,14 +12,16 @@
 namespace {
 
 HeadlessOptions gOptions;
-size_t gNext = 0;          // the next token of the script
+size_t gNext = 0;           // the next token of the script
 int64_t gLastEffectUs = 0;  // when the token before it took effect
 int64_t gWaitUs = 0;        // waits since then
 std::FILE* gSoundLog = nullptr;
 std::vector<std::string> gSoundLines;
 bool gThrowOnHalt = false;
 
-int64_t MaxUs() { return gOptions.maxMs * 1000; }
+int64_t MaxUs() {
+    return gOptions.maxMs * 1000;
+}
 
 // Skips waits; returns the due time of the next key or shot, or -1 at the end.
 int64_t NextDue() {
@@ -73,9 +75,13 @@ bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     return true;
 }
 
-void SetHeadlessThrowOnHalt(bool enabled) { gThrowOnHalt = enabled; }
+void SetHeadlessThrowOnHalt(bool enabled) {
+    gThrowOnHalt = enabled;
+}
 
-const std::vector<std::string>& HeadlessSoundLog() { return gSoundLines; }
+const std::vector<std::string>& HeadlessSoundLog() {
+    return gSoundLines;
+}
 
 bool BackendOpenDisplay(CountedString& why) {
     if (!gOptions.noDisplay) return true;
@@ -129,13 +135,12 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
         uint8_t ch, scan;
     };
     static const Named kNamed[] = {
-        {"Enter", 13, 0}, {"Esc", 27, 0},     {"Space", 32, 0}, {"Backspace", 8, 0},
-        {"Tab", 9, 0},    {"Up", 0, 72},      {"Down", 0, 80},  {"Left", 0, 75},
-        {"Right", 0, 77}, {"Home", 0, 71},    {"End", 0, 79},   {"PgUp", 0, 73},
-        {"PgDn", 0, 81},  {"Ins", 0, 82},     {"Del", 0, 83},   {"F1", 0, 59},
-        {"F2", 0, 60},    {"F3", 0, 61},      {"F4", 0, 62},    {"F5", 0, 63},
-        {"F6", 0, 64},    {"F7", 0, 65},      {"F8", 0, 66},    {"F9", 0, 67},
-        {"F10", 0, 68},   {"F11", 0, 133},    {"F12", 0, 134},
+        {"Enter", 13, 0}, {"Esc", 27, 0},  {"Space", 32, 0}, {"Backspace", 8, 0}, {"Tab", 9, 0},
+        {"Up", 0, 72},    {"Down", 0, 80}, {"Left", 0, 75},  {"Right", 0, 77},    {"Home", 0, 71},
+        {"End", 0, 79},   {"PgUp", 0, 73}, {"PgDn", 0, 81},  {"Ins", 0, 82},      {"Del", 0, 83},
+        {"F1", 0, 59},    {"F2", 0, 60},   {"F3", 0, 61},    {"F4", 0, 62},       {"F5", 0, 63},
+        {"F6", 0, 64},    {"F7", 0, 65},   {"F8", 0, 66},    {"F9", 0, 67},       {"F10", 0, 68},
+        {"F11", 0, 133},  {"F12", 0, 134},
     };
     auto number = [](const std::string& s, int64_t max, int64_t& out) {
         if (s.empty() || s.size() > 12) return false;

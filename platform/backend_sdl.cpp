@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <string>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -22,18 +22,16 @@ constexpr int64_t kMaxLagUs = 100000;
 constexpr int64_t kFrameUs = 16667;  // at most about 60 pictures a second
 
 constexpr int kAudioRate = 44100;
-constexpr int16_t kAudioLevel = 2500;        // a moderate volume
-constexpr int64_t kAudioLatency = 1024;      // samples between a change and its sound
+constexpr int16_t kAudioLevel = 2500;    // a moderate volume
+constexpr int64_t kAudioLatency = 1024;  // samples between a change and its sound
 
 SDL_Window* gWindow = nullptr;
-SDL_Renderer* gRenderer = nullptr;
-SDL_Texture* gTexture = nullptr;
+SDL_Surface* gFrame = nullptr;  // the picture in RGB, 640 x 480
 bool gPacing = false;
 int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
 int64_t gLastPresentUs = -kFrameUs;
 bool gDropText = false;  // the text of a key already taken as Alt or Ctrl + letter
-std::vector<uint32_t> gPixels(ScreenWidth* ScreenHeight);
 
 struct ToneChange {
     int64_t sample;
@@ -85,18 +83,25 @@ void OpenAudio() {
     if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
 }
 
+// The picture goes straight to the window's surface: a renderer would bring
+// in OpenGL, which on a machine without a graphics card costs far more CPU
+// than copying these few pixels.
 void Present() {
+    SDL_Surface* window = SDL_GetWindowSurface(gWindow);
+    if (!window) return;
     uint32_t palette[16];
     ScreenPalette(palette);
     const uint8_t* src = ScreenPixels();
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) gPixels[i] = 0xFF000000u | palette[src[i] & 15];
-    SDL_UpdateTexture(gTexture, nullptr, gPixels.data(), ScreenWidth * 4);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(gRenderer, &w, &h);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gFrame->pixels) + y * gFrame->pitch);
+        for (int x = 0; x < ScreenWidth; ++x) row[x] = palette[src[y * ScreenWidth + x] & 15];
+    }
+    const int w = window->w, h = window->h;
     // Whole-number scaling keeps the pixels sharp; only a window smaller than
     // the picture shrinks it.
     SDL_Rect dst;
-    int scale = std::min(w / ScreenWidth, h / ScreenHeight);
+    const int scale = std::min(w / ScreenWidth, h / ScreenHeight);
     if (scale >= 1) {
         dst.w = ScreenWidth * scale;
         dst.h = ScreenHeight * scale;
@@ -109,14 +114,19 @@ void Present() {
     }
     dst.x = (w - dst.w) / 2;
     dst.y = (h - dst.h) / 2;
-    SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(gRenderer);
-    SDL_RenderCopy(gRenderer, gTexture, nullptr, &dst);
-    SDL_RenderPresent(gRenderer);
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    if (scale == 1) {
+        SDL_BlitSurface(gFrame, nullptr, window, &dst);
+    } else {
+        SDL_BlitScaled(gFrame, nullptr, window, &dst);
+    }
+    SDL_UpdateWindowSurface(gWindow);
     gLastPresentUs = WallUs();
 }
 
-bool PictureWaiting() { return gWindow && ScreenVersion() != gShownVersion; }
+bool PictureWaiting() {
+    return gWindow && ScreenVersion() != gShownVersion;
+}
 
 // Presents a changed picture when a frame's time has passed since the last.
 void MaybePresent() {
@@ -218,17 +228,16 @@ void BackendOpenWindow() {
     SDL_DisplayMode desktop;
     int scale = 1;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-        scale = std::max(1, std::min(desktop.w * 85 / 100 / ScreenWidth, desktop.h * 85 / 100 / ScreenHeight));
+        scale = std::max(
+            1, std::min(desktop.w * 85 / 100 / ScreenWidth, desktop.h * 85 / 100 / ScreenHeight));
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
     gWindow = SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
     if (!gWindow) return;  // the program goes on without a picture, as with a failed mode
     SDL_SetWindowMinimumSize(gWindow, ScreenWidth / 2, ScreenHeight / 2);
-    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
-    if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
-    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 ScreenWidth, ScreenHeight);
+    gFrame =
+        SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
     SDL_StartTextInput();
     OpenAudio();
     gOffsetUs = VirtualUs() - WallUs();
@@ -243,12 +252,10 @@ void BackendCloseWindow() {
     BackendWakeUs = INT64_MAX;
     if (gAudio) SDL_CloseAudioDevice(gAudio);
     gAudio = 0;
-    if (gTexture) SDL_DestroyTexture(gTexture);
-    if (gRenderer) SDL_DestroyRenderer(gRenderer);
+    if (gFrame) SDL_FreeSurface(gFrame);
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
-    gRenderer = nullptr;
-    gTexture = nullptr;
+    gFrame = nullptr;
 }
 
 void BackendTimePassed() {
@@ -263,7 +270,9 @@ void BackendTimePassed() {
         wallV = v;
     }
     PumpEvents();
-    while (v > wallV) {
+    // A key cuts a slice's sleep short, so the program takes it at once; a
+    // Delay's longer sleep is kept.
+    while (v > wallV && (KeyboardIdle() || v - wallV > 2 * kSliceUs)) {
         WaitEvents(PresentTimeout(static_cast<int>((v - wallV + 999) / 1000)));
         MaybePresent();
         wallV = WallUs() + gOffsetUs;

@@ -29,7 +29,8 @@ constexpr std::array<std::array<uint8_t, 8>, 12> kFillPatterns = {{
 constexpr uint16_t kLinePatterns[4] = {0xFFFF, 0x3333, 0x1F3F, 0x1F1F};
 
 // The colour registers each colour number uses at start.
-constexpr uint8_t kDefaultRegisterOf[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr uint8_t kDefaultRegisterOf[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                            56, 57, 58, 59, 60, 61, 62, 63};
 
 uint8_t gScreen[ScreenHeight * ScreenWidth];
 uint8_t gRegisters[64][3];  // six bits a component
@@ -123,7 +124,9 @@ void InitGraph(int16_t& driver, int16_t& mode, const CountedString& /*path*/) {
     BackendOpenWindow();
 }
 
-void CloseGraph() { BackendCloseWindow(); }
+void CloseGraph() {
+    BackendCloseWindow();
+}
 
 int16_t GraphResult() {
     int16_t r = gResult;
@@ -136,7 +139,8 @@ CountedString GraphErrorMsg(int16_t code) {
         case grOk:
             return MakeCounted("No error");
         case grNotDetected:
-            return gDisplayError.Length ? gDisplayError : MakeCounted("Graphics hardware not detected");
+            return gDisplayError.Length ? gDisplayError
+                                        : MakeCounted("Graphics hardware not detected");
         case grNoInitGraph:
             return MakeCounted("Graphics not initialized");
         default:
@@ -150,14 +154,20 @@ void ClearDevice() {
     ++gVersion;
 }
 
-void SetBkColor(uint8_t color) { gBkColor = color & 15; }
-void SetColor(uint8_t color) { gColor = color & 15; }
+void SetBkColor(uint8_t color) {
+    gBkColor = color & 15;
+}
+void SetColor(uint8_t color) {
+    gColor = color & 15;
+}
 
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t /*thickness*/) {
     gLinePattern = style == 4 ? pattern : kLinePatterns[style < 4 ? style : 0];
 }
 
-void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { PatternLine(x1, y1, x2, y2); }
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    PatternLine(x1, y1, x2, y2);
+}
 
 void MoveTo(int16_t x, int16_t y) {
     gCurX = x;
@@ -191,7 +201,8 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     for (int y = ya; y <= yb; ++y) {
         uint8_t bits = rows[y & 7];
         uint8_t* row = gScreen + y * ScreenWidth;
-        for (int x = xa; x <= xb; ++x) row[x] = ((bits >> (7 - (x & 7))) & 1) ? gFillColor : gBkColor;
+        for (int x = xa; x <= xb; ++x)
+            row[x] = ((bits >> (7 - (x & 7))) & 1) ? gFillColor : gBkColor;
     }
     ++gVersion;
 }
@@ -225,7 +236,9 @@ void OutTextXY(int16_t x, int16_t y, const CountedString& text) {
     ++gVersion;
 }
 
-int16_t TextWidth(const CountedString& text) { return static_cast<int16_t>(8 * text.Length); }
+int16_t TextWidth(const CountedString& text) {
+    return static_cast<int16_t>(8 * text.Length);
+}
 
 void SetRGBPalette(int16_t reg, int16_t red, int16_t green, int16_t blue) {
     if (reg < 0 || reg > 63) return;
@@ -240,15 +253,20 @@ uint8_t GetPixel(int16_t x, int16_t y) {
     return gScreen[y * ScreenWidth + x];
 }
 
-const uint8_t* ScreenPixels() { return gScreen; }
+const uint8_t* ScreenPixels() {
+    return gScreen;
+}
 
 void ScreenPalette(uint32_t rgb[16]) {
     for (int c = 0; c < 16; ++c) {
         const uint8_t* reg = gRegisters[kDefaultRegisterOf[c]];
         uint32_t value = 0;
-        for (int k = 0; k < 3; ++k) value = (value << 8) | static_cast<uint32_t>((reg[k] << 2) | (reg[k] >> 4));
+        for (int k = 0; k < 3; ++k)
+            value = (value << 8) | static_cast<uint32_t>((reg[k] << 2) | (reg[k] >> 4));
         rgb[c] = value;
     }
 }
 
-uint64_t ScreenVersion() { return gVersion; }
+uint64_t ScreenVersion() {
+    return gVersion;
+}

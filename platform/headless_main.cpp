@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
                 script = all.str();
             }
         } else if (arg == "--start") {
-            if (!ParseStart(value(), days, todUs)) UsageError("--start takes \"YYYY-MM-DD HH:MM:SS.hh\"");
+            if (!ParseStart(value(), days, todUs))
+                UsageError("--start takes \"YYYY-MM-DD HH:MM:SS.hh\"");
         } else if (arg == "--text-mode") {
             if (!ParseNumber(value(), 65535, textMode)) UsageError("--text-mode takes 0..65535");
         } else if (arg == "--no-display") {
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--sound-log") {
             options.soundLogFile = value();
         } else if (arg == "--max-ms") {
-            if (!ParseNumber(value(), 1000000000000LL, options.maxMs)) UsageError("--max-ms takes a number of milliseconds");
+            if (!ParseNumber(value(), 1000000000000LL, options.maxMs))
+                UsageError("--max-ms takes a number of milliseconds");
         } else {
             UsageError("unknown argument " + arg);
         }

@@ -27,7 +27,9 @@ bool PushKeystroke(uint8_t ch, uint8_t scan) {
     return true;
 }
 
-bool KeyboardIdle() { return gCount == 0 && !gScanPending; }
+bool KeyboardIdle() {
+    return gCount == 0 && !gScanPending;
+}
 
 bool KeyPressed() {
     ChargeVirtualUs(KeyPollCost);
@@ -50,4 +52,6 @@ uint8_t ReadKey() {
     return k.ch;
 }
 
-uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+uint8_t UpCase(uint8_t ch) {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
+}

@@ -10,10 +10,11 @@ int main() {
     std::timespec_get(&now, TIME_UTC);
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
-    const int64_t days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                       static_cast<unsigned>(local.tm_mday));
-    const int64_t tod = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 +
-                        now.tv_nsec / 1000;
+    const int64_t days =
+        DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                      static_cast<unsigned>(local.tm_mday));
+    const int64_t tod =
+        ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + now.tv_nsec / 1000;
     SetStartDateTime(days, tod);
     SetStartupTextMode(3);
     FourfallMain();

@@ -3,9 +3,16 @@
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in Xvfb xdotool import compare; do
-    command -v "$tool" >/dev/null || die "$tool is missing (install xvfb, xdotool and imagemagick)"
+for tool in Xvfb xdotool import compare faketime; do
+    command -v "$tool" >/dev/null || die "$tool is missing (install xvfb, xdotool, imagemagick and faketime)"
 done
+
+# The game reads the date and time of day at start-up, and its speed
+# measurement depends on where in a timer tick it starts. The window tests
+# start it at a fixed time (the wall clock stands still for it; its pacing
+# uses the monotonic clock, which runs on), so that it matches the headless
+# runner started with --start "$START.00".
+START="2000-01-01 12:00:00"
 
 WORK=$(mktemp -d)
 XPID=
@@ -41,8 +48,9 @@ start_x() {
 # Starts the game in $WORK and waits for its window.
 start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
-    (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
+    (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
+        TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        exec faketime -f "$START" "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout 10 xdotool search --sync --name '^Fourfall$' | head -n 1)
     [ -n "$WID" ] || die "the window did not appear"

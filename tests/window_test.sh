@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The closing screen in a real window: it matches the headless runner's
-# picture pixel for pixel, a key ends the program with exit code 0, and
-# without a display the program writes one line and exits 1.
+# The program in a real window: its first screen and its closing screen match
+# the headless runner's pictures pixel for pixel, a key ends the program with
+# exit code 0, and without a display the program writes one line and exits 1.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -13,10 +13,13 @@ code=$?
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || die "without a display: expected one line, got: $out"
 case "$out" in Startup:\ *) ;; *) die "without a display: unexpected line: $out" ;; esac
 
-(cd "$WORK" && "$HEADLESS" --keys "x" --shot closing.png) || die "the headless run failed"
+(cd "$WORK" && "$HEADLESS" --start "$START.00" --keys "wait:3000 shot:first.png Esc y shot:closing.png x") ||
+    die "the headless run failed"
 
 start_x 71
 start_game
+expect_screen "$WORK/first.png"
+send_keys Escape y
 expect_screen "$WORK/closing.png"
 send_keys x
 expect_exit 0

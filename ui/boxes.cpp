@@ -25,7 +25,8 @@ void DrawCaptionBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t c,
     const int16_t tx = static_cast<int16_t>(x1 + (x2 - x1) / 2 - TextWidth(caption) / 2 + 2);
     const int16_t ty = static_cast<int16_t>(y1 + 6);
     bool marked = false;
-    for (int i = 0; i < caption.Length; ++i) marked |= caption.Chars[i] == 30 || caption.Chars[i] == 31;
+    for (int i = 0; i < caption.Length; ++i)
+        marked |= caption.Chars[i] == 30 || caption.Chars[i] == 31;
     if (marked) {
         DrawAccentedText(tx, ty, caption, c);
     } else {
@@ -51,4 +52,6 @@ int16_t ClampToInt16(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
-void ShowScore() { DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score)); }
+void ShowScore() {
+    DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score));
+}

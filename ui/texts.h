@@ -22,6 +22,18 @@ namespace texts_detail {
 constexpr uint8_t kCaron = 30;
 constexpr uint8_t kAcute = 31;
 
+// The accented letters the font lacks: a marker and the plain letter.
+struct Accented {
+    uint32_t code;
+    uint8_t marker;
+    char letter;
+};
+inline constexpr Accented kAccented[] = {
+    {0x10C, kCaron, 'C'}, {0x10D, kCaron, 'c'}, {0x106, kAcute, 'C'}, {0x107, kAcute, 'c'},
+    {0x110, kCaron, 'D'}, {0x111, kCaron, 'd'}, {0x160, kCaron, 'S'}, {0x161, kCaron, 's'},
+    {0x17D, kCaron, 'Z'}, {0x17E, kCaron, 'z'},
+};
+
 // Turns UTF-8 source text into PC characters; the accented letters that the
 // font lacks become a marker and the plain letter.
 template <size_t N>
@@ -42,20 +54,17 @@ consteval CountedString ToPcText(const char8_t (&text)[N]) {
         } else {
             throw "unsupported character in a stored text";
         }
-        switch (u) {
-            case 0x10C: put(kCaron); put('C'); break;  // Č
-            case 0x10D: put(kCaron); put('c'); break;  // č
-            case 0x106: put(kAcute); put('C'); break;  // Ć
-            case 0x107: put(kAcute); put('c'); break;  // ć
-            case 0x110: put(kCaron); put('D'); break;  // Đ
-            case 0x111: put(kCaron); put('d'); break;  // đ
-            case 0x160: put(kCaron); put('S'); break;  // Š
-            case 0x161: put(kCaron); put('s'); break;  // š
-            case 0x17D: put(kCaron); put('Z'); break;  // Ž
-            case 0x17E: put(kCaron); put('z'); break;  // ž
-            default:
-                if (u < 0x20 || u > 0x7E) throw "unsupported character in a stored text";
-                put(static_cast<uint8_t>(u));
+        bool accented = false;
+        for (const Accented& a : kAccented) {
+            if (a.code == u) {
+                put(a.marker);
+                put(static_cast<uint8_t>(a.letter));
+                accented = true;
+            }
+        }
+        if (!accented) {
+            if (u < 0x20 || u > 0x7E) throw "unsupported character in a stored text";
+            put(static_cast<uint8_t>(u));
         }
     }
     out.Length = static_cast<uint8_t>(n);
@@ -71,7 +80,8 @@ consteval CountedString StoreText(const char8_t (&text)[N]) {
     CountedString s = texts_detail::ToPcText(text);
     if (s.Length != Stored) throw "stored text has the wrong length";
     for (int i = 1; i <= s.Length; ++i) {
-        s.Chars[i - 1] = static_cast<uint8_t>(s.Chars[i - 1] + ScrambleOffset + i % ScrambleModulus);
+        s.Chars[i - 1] =
+            static_cast<uint8_t>(s.Chars[i - 1] + ScrambleOffset + i % ScrambleModulus);
     }
     return s;
 }

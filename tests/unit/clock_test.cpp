@@ -1,4 +1,6 @@
 // The emulated clock, the generator and the speed calibration.
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 #include "frame/frame.h"
 #include "frame/shared_state.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
@@ -194,7 +195,8 @@ TEST_F(ScriptedClock, AJumpRestartsTheSampleWithoutCompletingIt) {
 
 TEST_F(ScriptedClock, DifferencesFrom15To150NeitherCompleteNorRestart) {
     // d = 5, 15, 80 and 150 go on; 151 restarts from a new reading.
-    ScriptLastSample({{10, 0}, {10, 5}, {10, 15}, {10, 80}, {11, 50}, {11, 51}, {11, 51}, {11, 57}});
+    ScriptLastSample(
+        {{10, 0}, {10, 5}, {10, 15}, {10, 80}, {11, 50}, {11, 51}, {11, 51}, {11, 57}});
     CalibrateSpeed();
     EXPECT_EQ(Score, 1);
     EXPECT_EQ(gRead, gReadings.size());

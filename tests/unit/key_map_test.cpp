@@ -1,9 +1,9 @@
 // What the window's keys give the keyboard queue.
+#include "platform/key_map.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/key_map.h"
 
 namespace {
 
@@ -64,13 +64,16 @@ TEST(KeyMap, KeysWithoutACharacterGiveTheirPcScanCodes) {
 
 TEST(KeyMap, CtrlAndAltWithALetter) {
     uint8_t ch, scan;
-    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), ch, scan), KeyAction::PushDropText);
+    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), ch, scan),
+              KeyAction::PushDropText);
     EXPECT_EQ(ch, 1);
     // A layout that has Z where the Y key is: Ctrl follows the letter.
-    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_Y, SDLK_z, KMOD_RCTRL), ch, scan), KeyAction::PushDropText);
+    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_Y, SDLK_z, KMOD_RCTRL), ch, scan),
+              KeyAction::PushDropText);
     EXPECT_EQ(ch, 26);
     // Alt + letter gives the scan code of the key's place.
-    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_Q, SDLK_a, KMOD_LALT), ch, scan), KeyAction::PushDropText);
+    EXPECT_EQ(MapKeyDown(Key(SDL_SCANCODE_Q, SDLK_a, KMOD_LALT), ch, scan),
+              KeyAction::PushDropText);
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(scan, 16);
     MapKeyDown(Key(SDL_SCANCODE_M, SDLK_m, KMOD_LALT), ch, scan);
@@ -83,7 +86,8 @@ TEST(KeyMap, TextBecomesThePcCharacterSet) {
     uint8_t out[32];
     const size_t n = MapText("a7+ é\xC3\xBC\xE2\x82\xAC\xC5\xA1Z", out);  // a 7 + space é ü € š Z
     ASSERT_EQ(n, 7u);  // the euro sign and š are not in the set
-    EXPECT_EQ(std::vector<uint8_t>(out, out + n), (std::vector<uint8_t>{'a', '7', '+', ' ', 130, 129, 'Z'}));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + n),
+              (std::vector<uint8_t>{'a', '7', '+', ' ', 130, 129, 'Z'}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The keyboard queue.
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "platform/keyboard.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(Keyboard, KeyWithoutACharacterGivesZeroThenItsScanCode) {
 TEST(Keyboard, UpCaseChangesOnlyLowerCaseLetters) {
     const struct {
         uint8_t in, out;
-    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'}, {'0', '0'}, {'`', '`'},
+    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'},   {'0', '0'},  {'`', '`'},
                  {'{', '{'}, {0, 0},     {27, 27},   {0x84, 0x84}, {0xA4, 0xA4}};
     for (const auto& c : cases) EXPECT_EQ(UpCase(c.in), c.out) << int(c.in);
 }

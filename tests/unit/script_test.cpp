@@ -17,12 +17,13 @@ std::vector<ScriptToken> Parse(const std::string& script) {
 }
 
 TEST(KeyScript, TokensTypeWhatTheKeyboardGives) {
-    const auto t = Parse("7 a + Enter Esc Space Backspace Tab Up Down Left Right Home End PgUp PgDn "
-                         "Ins Del F1 F10 F11 F12 chr:0 chr:255 scan:73 wait:250 shot:x.png");
+    const auto t = Parse(
+        "7 a + Enter Esc Space Backspace Tab Up Down Left Right Home End PgUp PgDn "
+        "Ins Del F1 F10 F11 F12 chr:0 chr:255 scan:73 wait:250 shot:x.png");
     const std::vector<std::pair<int, int>> keys = {
-        {'7', 0}, {'a', 0}, {'+', 0}, {13, 0}, {27, 0}, {32, 0}, {8, 0},  {9, 0},  {0, 72},
-        {0, 80},  {0, 75},  {0, 77},  {0, 71}, {0, 79}, {0, 73}, {0, 81}, {0, 82}, {0, 83},
-        {0, 59},  {0, 68},  {0, 133}, {0, 134}, {0, 0}, {255, 0}, {0, 73}};
+        {'7', 0}, {'a', 0}, {'+', 0}, {13, 0},  {27, 0}, {32, 0},  {8, 0},  {9, 0},  {0, 72},
+        {0, 80},  {0, 75},  {0, 77},  {0, 71},  {0, 79}, {0, 73},  {0, 81}, {0, 82}, {0, 83},
+        {0, 59},  {0, 68},  {0, 133}, {0, 134}, {0, 0},  {255, 0}, {0, 73}};
     ASSERT_EQ(t.size(), keys.size() + 2);
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(t[i].kind, ScriptToken::Key) << i;
@@ -36,7 +37,8 @@ TEST(KeyScript, TokensTypeWhatTheKeyboardGives) {
 }
 
 TEST(KeyScript, BadTokensAreRefused) {
-    for (const char* bad : {"enter", "chr:256", "chr:", "scan:x", "wait:-1", "shot:", "F13", "ab"}) {
+    for (const char* bad :
+         {"enter", "chr:256", "chr:", "scan:x", "wait:-1", "shot:", "F13", "ab"}) {
         std::vector<ScriptToken> tokens;
         std::string error;
         EXPECT_FALSE(ParseKeyScript(bad, tokens, error)) << bad;

@@ -1,4 +1,6 @@
 // Shadowed and accented text, boxes and number fields at exact pixels.
+#include "ui/text.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +9,6 @@
 #include "platform/graphics.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
-#include "ui/text.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ TEST(ShadowText, ShadowIsOnePixelRightAndBelowTheFace) {
 
 TEST(AccentedText, CaronOverCapitalCIsAThickVAboveTheLetter) {
     OpenTestScreen();
-    DrawAccentedText(100, 100, Text("\x1E" "Ca"), 1);
+    DrawAccentedText(100, 100,
+                     Text("\x1E"
+                          "Ca"),
+                     1);
     // Shadow layer at anchor (103, 99), face layer at (102, 98).
     EXPECT_EQ(ScreenRows(99, 95, 107, 99), (Rows{
                                                "000000000",
@@ -51,9 +55,13 @@ TEST(AccentedText, CaronOverCapitalCIsAThickVAboveTheLetter) {
     // The text itself is the two letters, the marker taken out.
     const auto letters = Drawn([] { DrawShadowText(100, 100, Text("Ca"), 1); });
     OpenTestScreen();
-    DrawAccentedText(100, 100, Text("\x1E" "Ca"), 1);
+    DrawAccentedText(100, 100,
+                     Text("\x1E"
+                          "Ca"),
+                     1);
     for (int y = 100; y < 110; ++y)
-        for (int x = 96; x < 130; ++x) ASSERT_EQ(GetPixel(x, y), letters[y * 640 + x]) << x << "," << y;
+        for (int x = 96; x < 130; ++x)
+            ASSERT_EQ(GetPixel(x, y), letters[y * 640 + x]) << x << "," << y;
 }
 
 TEST(AccentedText, StrokeAndAcuteShapes) {
@@ -62,30 +70,18 @@ TEST(AccentedText, StrokeAndAcuteShapes) {
         Rows rows;  // x 6..14, y 7..14 around the anchor (10, 10)
     };
     const Case cases[] = {
-        {1, 0, {"00000ee00",
-                "0000ee660",
-                "000ee6600",
-                "000066000",
-                "000000000",
-                "000000000",
-                "000000000",
-                "000000000"}},  // acute: the right arm of the caron
-        {3, 1, {"000000000",
-                "000000000",
-                "000000000",
-                "000000000",
-                "000000000",
-                "eeee00000",
-                "eeee60000",
-                "066660000"}},  // long stroke: two rows of four
-        {3, 0, {"000000000",
-                "000000000",
-                "000000000",
-                "000000000",
-                "000000000",
-                "0000ee000",
-                "000006600",
-                "000000000"}},  // short stroke: two pixels
+        {1,
+         0,
+         {"00000ee00", "0000ee660", "000ee6600", "000066000", "000000000", "000000000", "000000000",
+          "000000000"}},  // acute: the right arm of the caron
+        {3,
+         1,
+         {"000000000", "000000000", "000000000", "000000000", "000000000", "eeee00000", "eeee60000",
+          "066660000"}},  // long stroke: two rows of four
+        {3,
+         0,
+         {"000000000", "000000000", "000000000", "000000000", "000000000", "0000ee000", "000006600",
+          "000000000"}},  // short stroke: two pixels
     };
     for (const Case& c : cases) {
         OpenTestScreen();
@@ -103,13 +99,41 @@ TEST(AccentedText, EachLetterGetsItsMarkAtItsAnchor) {
     };
     // The letter stands in the second cell drawn, cx = 48, so ax = 51.
     const Case cases[] = {
-        {" \x1E" "C", " C", 51, 39, 1, 1}, {" \x1E" "S", " S", 51, 39, 1, 1},
-        {" \x1E" "Z", " Z", 51, 39, 1, 1}, {" \x1E" "c", " c", 51, 41, 1, 1},
-        {" \x1E" "s", " s", 51, 41, 1, 1}, {" \x1E" "z", " z", 51, 41, 1, 1},
-        {" \x1E" "D", " D", 51, 40, 3, 1}, {" \x1E" "d", " d", 51, 39, 3, 0},
-        {" \x1F" "C", " C", 51, 39, 1, 0}, {" \x1F" "c", " c", 51, 41, 1, 0},
+        {" \x1E"
+         "C",
+         " C", 51, 39, 1, 1},
+        {" \x1E"
+         "S",
+         " S", 51, 39, 1, 1},
+        {" \x1E"
+         "Z",
+         " Z", 51, 39, 1, 1},
+        {" \x1E"
+         "c",
+         " c", 51, 41, 1, 1},
+        {" \x1E"
+         "s",
+         " s", 51, 41, 1, 1},
+        {" \x1E"
+         "z",
+         " z", 51, 41, 1, 1},
+        {" \x1E"
+         "D",
+         " D", 51, 40, 3, 1},
+        {" \x1E"
+         "d",
+         " d", 51, 39, 3, 0},
+        {" \x1F"
+         "C",
+         " C", 51, 39, 1, 0},
+        {" \x1F"
+         "c",
+         " c", 51, 41, 1, 0},
         // After a marker is taken out, the next letter's cell is counted as drawn.
-        {"\x1E" "c\x1E" "s", "cs", 51, 41, 1, 1},
+        {"\x1E"
+         "c\x1E"
+         "s",
+         "cs", 51, 41, 1, 1},
     };
     for (const Case& c : cases) {
         const auto got = Drawn([&] { DrawAccentedText(40, 40, Text(c.text), 2); });
@@ -129,13 +153,29 @@ TEST(AccentedText, MarkersWithoutAMarkAreRemovedOrKept) {
         bool plain;           // same_as drawn by DrawShadowText instead
     };
     const Case cases[] = {
-        {"\x1E" "a", "a", true},                 // no mark over a
-        {"\x1F" "S", "S", true},                 // acute only over C and c
-        {"ab\x1E", "ab", true},                  // marker at the end
-        {"", "", true},                          // empty text draws nothing
-        {"\x1E\x1F" "c", "\x1F" "c", false},     // the caron marker goes, the acute stays
-        {"\x1F\x1E" "c", "\x1E" "c", true},      // the second marker is drawn as character 30
-        {"\x1E\x1E" "s", "\x1E" "s", true},
+        {"\x1E"
+         "a",
+         "a", true},  // no mark over a
+        {"\x1F"
+         "S",
+         "S", true},             // acute only over C and c
+        {"ab\x1E", "ab", true},  // marker at the end
+        {"", "", true},          // empty text draws nothing
+        {"\x1E\x1F"
+         "c",
+         "\x1F"
+         "c",
+         false},  // the caron marker goes, the acute stays
+        {"\x1F\x1E"
+         "c",
+         "\x1E"
+         "c",
+         true},  // the second marker is drawn as character 30
+        {"\x1E\x1E"
+         "s",
+         "\x1E"
+         "s",
+         true},
     };
     for (const Case& c : cases) {
         const auto got = Drawn([&] { DrawAccentedText(30, 30, Text(c.accented), 3); });
@@ -150,7 +190,10 @@ TEST(AccentedText, MarkersWithoutAMarkAreRemovedOrKept) {
     }
     // DrawShadowText draws markers as characters and no marks.
     OpenTestScreen();
-    DrawShadowText(30, 30, Text("\x1E" "C"), 3);
+    DrawShadowText(30, 30,
+                   Text("\x1E"
+                        "C"),
+                   3);
     EXPECT_EQ(CountColor(30, 20, 50, 29, 11), 0);
 }
 
@@ -165,14 +208,22 @@ TEST(CaptionBox, CaptionIsCentredNearTheTopWithACornerMark) {
     EXPECT_EQ(box, want);
     OpenTestScreen();
     DrawCaptionBox(30, 55, 185, 95, 2, Text(""));
-    EXPECT_EQ(ScreenRows(31, 56, 37, 60), (Rows{"8888888", "8000088", "8088088", "8000088", "8888888"}));
+    EXPECT_EQ(ScreenRows(31, 56, 37, 60),
+              (Rows{"8888888", "8000088", "8088088", "8000088", "8888888"}));
 }
 
 TEST(CaptionBox, MarkersCountInTheWidthAndSelectAccentedText) {
-    const auto marked = Drawn([] { DrawCaptionBox(30, 55, 185, 95, 2, Text("\x1E" "Sab")); });
+    const auto marked = Drawn([] {
+        DrawCaptionBox(30, 55, 185, 95, 2,
+                       Text("\x1E"
+                            "Sab"));
+    });
     const auto want = Drawn([] {
         DrawBevel(30, 55, 185, 95);
-        DrawAccentedText(93, 61, Text("\x1E" "Sab"), 2);
+        DrawAccentedText(93, 61,
+                         Text("\x1E"
+                              "Sab"),
+                         2);
         SetColor(0);
         Rectangle(32, 57, 35, 59);
     });
@@ -232,8 +283,8 @@ TEST(ShowScore, ClampsScoresBeyondSixteenBits) {
         int32_t score;
         const char* shown;
     } cases[] = {
-        {0, "0"},           {7, "7"},           {32767, "32767"},  {32768, "32767"},
-        {40000, "32767"},   {65536, "32767"},   {-5, "-5"},        {-40000, "-32768"},
+        {0, "0"},         {7, "7"},         {32767, "32767"}, {32768, "32767"},
+        {40000, "32767"}, {65536, "32767"}, {-5, "-5"},       {-40000, "-32768"},
     };
     for (const auto& c : cases) {
         Score = c.score;
@@ -242,7 +293,8 @@ TEST(ShowScore, ClampsScoresBeyondSixteenBits) {
         const auto want = Drawn([&] {
             SetFillStyle(1, 8);
             Bar(37, 439, 96, 454);
-            DrawShadowText(static_cast<int16_t>(35 + 32 - TextWidth(digits) / 2 + 2), 442, digits, 4);
+            DrawShadowText(static_cast<int16_t>(35 + 32 - TextWidth(digits) / 2 + 2), 442, digits,
+                           4);
         });
         EXPECT_EQ(got, want) << c.score;
     }

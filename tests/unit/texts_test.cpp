@@ -1,13 +1,16 @@
 // Stored texts and their readable forms.
+#include "ui/texts.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/frame_texts.h"
 #include "support/test_support.h"
-#include "ui/texts.h"
 
 namespace {
 
-std::string Readable(const CountedString& s) { return std::string(reinterpret_cast<const char*>(s.Chars), s.Length); }
+std::string Readable(const CountedString& s) {
+    return std::string(reinterpret_cast<const char*>(s.Chars), s.Length);
+}
 
 CountedString Stored(std::initializer_list<uint8_t> bytes) {
     CountedString s;
@@ -18,7 +21,9 @@ CountedString Stored(std::initializer_list<uint8_t> bytes) {
 TEST(Descramble, UndoesTheBuildTimeScramblingWithAccentMarkers) {
     constexpr CountedString stored = StoreText<10>(u8"Žuta ćup");
     EXPECT_EQ(stored.Length, 10);
-    EXPECT_EQ(Readable(Descramble(stored)), std::string("\x1E" "Zuta \x1F" "cup"));
+    EXPECT_EQ(Readable(Descramble(stored)), std::string("\x1E"
+                                                        "Zuta \x1F"
+                                                        "cup"));
     // The stored bytes are not the readable ones.
     EXPECT_NE(Readable(stored), Readable(Descramble(stored)));
     // The same text has the same stored form wherever it is stored.

@@ -1,0 +1,438 @@
+// The high-score table: its file, the qualification, the sort and the table
+// screen, on fixture files written as 32-byte records.
+#include "menus/high_scores.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/shared_state.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "support/test_support.h"
+#include "ui/boxes.h"
+#include "ui/text.h"
+
+namespace {
+
+const char kFile[] = "fourfall.hsc";
+
+// One record as the file holds it, made byte by byte.
+std::string Rec(const std::string& name, int16_t points, const std::string& date = "1996 3 7") {
+    std::string r(32, '\0');
+    r[0] = static_cast<char>(name.size());
+    r.replace(1, name.size(), name);
+    r[21] = static_cast<char>(static_cast<uint16_t>(points) & 0xFF);
+    r[22] = static_cast<char>(static_cast<uint16_t>(points) >> 8);
+    r[23] = static_cast<char>(date.size());
+    r.replace(24, date.size(), date);
+    return r;
+}
+
+// Records with the points given, named R1, R2, ...
+std::string Recs(const std::vector<int16_t>& points) {
+    std::string all;
+    for (size_t i = 0; i < points.size(); ++i) all += Rec("R" + std::to_string(i + 1), points[i]);
+    return all;
+}
+
+// Twenty records from 2000 down to last in even steps.
+std::string Twenty(int16_t last) {
+    std::vector<int16_t> points;
+    for (int i = 0; i < 19; ++i) points.push_back(static_cast<int16_t>(2000 - 100 * i));
+    points.push_back(last);
+    return Recs(points);
+}
+
+void Drain() {
+    while (KeyPressed()) ReadKey();
+}
+
+void Type(const std::string& keys) {
+    for (char c : keys) ASSERT_TRUE(PushKeystroke(static_cast<uint8_t>(c), 0));
+}
+
+// The face colours of table text (10, 12, 14) found on row j's line.
+std::vector<int> RowFaces(int j) {
+    const int y = 20 * j + 14;
+    std::vector<int> faces;
+    for (int c : {10, 12, 14})
+        if (CountColor(60, y, 600, y + 7, static_cast<uint8_t>(c)) > 0) faces.push_back(c);
+    return faces;
+}
+
+std::vector<std::string> DirEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename());
+    return names;
+}
+
+class HighScoresTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        SetHeadlessThrowOnHalt(true);
+        OpenTestScreen();
+        Drain();
+        SetStartDateTime(DaysFromCivil(1996, 3, 7), 0);
+        CurrentEntry = ScoreRecord{};
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        saved_ = buf;
+        dir_ = MakeTempDir();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        Drain();
+        EXPECT_EQ(chdir(saved_.c_str()), 0);
+        std::filesystem::remove_all(dir_);
+        SetHeadlessThrowOnHalt(false);
+    }
+    // Runs HighScores; the exit code when the program stopped, else -1.
+    int Run(uint8_t afterGame) {
+        try {
+            HighScores(afterGame);
+        } catch (const HeadlessExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+    std::string saved_, dir_;
+};
+
+struct Case {
+    const char* what;
+    bool haveFile;
+    std::string file;
+    int32_t score;
+    uint8_t afterGame;
+    std::string keys;         // typed before the call: a name and Enter, the table's key
+    bool shown;               // the table is on the screen afterwards
+    std::string expectFile;   // "" with haveFile false: no file
+    std::vector<int> marked;  // rows drawn in colour 2
+    int rows;                 // rows of the table
+};
+
+TEST_F(HighScoresTest, FixtureFilesAndScores) {
+    const Case cases[] = {
+        {"no file, score 0", false, "", 0, 1, "", false, "", {}, 0},
+        {"no file, score 0, from the menu", false, "", 0, 0, "", false, "", {}, 0},
+        {"no file, a positive score", false, "", 150, 1, "Ann\rq", true, Rec("Ann", 150), {1}, 1},
+        {"no file, a score of an earlier game, from the menu",
+         false,
+         "",
+         7,
+         0,
+         "Bo\rq",
+         true,
+         Rec("Bo", 7),
+         {1},
+         1},
+        {"empty file, score 0", true, "", 0, 1, "", false, "", {}, 0},
+        {"empty file, from the menu", true, "", 50, 0, "", false, "", {}, 0},
+        {"empty file, a positive score", true, "", 10, 1, "Cy\rq", true, Rec("Cy", 10), {1}, 1},
+        {"three records, score 0",
+         true,
+         Recs({500, 300, 100}),
+         0,
+         1,
+         "q",
+         true,
+         Recs({500, 300, 100}),
+         {},
+         3},
+        // A game without a place marks the records with an empty name and date and its points.
+        {"no place, a record equal to the empty entry",
+         true,
+         Recs({500}) + Rec("", 0, ""),
+         0,
+         1,
+         "q",
+         true,
+         Recs({500}) + Rec("", 0, ""),
+         {2},
+         2},
+        {"three records, score between",
+         true,
+         Recs({500, 300, 100}),
+         200,
+         1,
+         "Di\rq",
+         true,
+         Recs({500, 300}) + Rec("Di", 200) + Rec("R3", 100),
+         {3},
+         4},
+        {"twenty records, score equal to the last",
+         true,
+         Twenty(100),
+         100,
+         1,
+         "q",
+         true,
+         Twenty(100),
+         {},
+         20},
+        {"twenty records, one point more",
+         true,
+         Twenty(100),
+         101,
+         1,
+         "Ed\rq",
+         true,
+         Twenty(100).substr(0, 19 * 32) + Rec("Ed", 101),
+         {20},
+         20},
+        {"twenty records, the last negative, score 0",
+         true,
+         Twenty(-5),
+         0,
+         1,
+         "Fa\rq",
+         true,
+         Twenty(-5).substr(0, 19 * 32) + Rec("Fa", 0),
+         {20},
+         20},
+        {"equal points: new, B, A",
+         true,
+         Rec("A", 5) + Rec("B", 5),
+         9,
+         1,
+         "N\rq",
+         true,
+         Rec("N", 9) + Rec("B", 5) + Rec("A", 5),
+         {1},
+         3},
+        {"a score of 40000 keeps its place",
+         true,
+         Twenty(50),
+         40000,
+         1,
+         "Gus\rq",
+         true,
+         Rec("Gus", 32767) + Twenty(50).substr(0, 19 * 32),
+         {1},
+         20},
+        {"a negative record from elsewhere stays as it is",
+         true,
+         Recs({300, -20000}),
+         0,
+         0,
+         "q",
+         true,
+         Recs({300, -20000}),
+         {},
+         2},
+        {"two equal entries are both marked",
+         true,
+         Rec("Ann", 150),
+         150,
+         1,
+         "Ann\rq",
+         true,
+         Rec("Ann", 150) + Rec("Ann", 150),
+         {1, 2},
+         2},
+        {"a longer file is read for its first twenty",
+         true,
+         Twenty(100) + Recs({90, 80}),
+         0,
+         0,
+         "q",
+         true,
+         Twenty(100) + Recs({90, 80}),
+         {},
+         20},
+        {"a longer file keeps its first twenty",
+         true,
+         Twenty(100) + Recs({90, 80}),
+         150,
+         1,
+         "Hu\rq",
+         true,
+         Twenty(100).substr(0, 19 * 32) + Rec("Hu", 150),
+         {20},
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTestScreen();
+        CurrentEntry = ScoreRecord{};
+        std::filesystem::remove(kFile);
+        if (c.haveFile) WriteFile(kFile, c.file);
+        Score = c.score;
+        LastKey = 0;
+        Type(c.keys);
+        ASSERT_EQ(Run(c.afterGame), -1);
+        EXPECT_FALSE(KeyPressed()) << "keys left over";
+        Drain();
+        const bool expectFile = c.haveFile || !c.expectFile.empty();
+        ASSERT_EQ(std::filesystem::exists(kFile), expectFile);
+        if (expectFile) {
+            EXPECT_EQ(ReadFile(kFile), c.expectFile);
+        }
+        EXPECT_EQ(DirEntries().size(), expectFile ? 1u : 0u);
+        EXPECT_EQ(GetPixel(5, 5), c.shown ? 7 : 0);
+        if (!c.shown) continue;
+        EXPECT_EQ(LastKey, 'q');
+        for (int j = 1; j <= 20; ++j) {
+            bool marked = false;
+            for (int m : c.marked) marked |= m == j;
+            const std::vector<int> want = j > c.rows ? std::vector<int>{}
+                                                     : std::vector<int>{marked  ? 10
+                                                                        : j < 6 ? 12
+                                                                                : 14};
+            EXPECT_EQ(RowFaces(j), want) << "row " << j;
+        }
+        EXPECT_EQ(CountColor(60, 435, 400, 443, 10) > 0, !c.marked.empty());
+    }
+}
+
+// The rows and the line under the panel, as they are drawn.
+TEST_F(HighScoresTest, TableScreenLayout) {
+    WriteFile(kFile, Rec("Zed", -7, "202412 1") + Rec("Ann", 40, "   1 1 1"));
+    CurrentEntry =
+        RecordFromBytes(reinterpret_cast<const uint8_t*>(Rec("Ann", 40, "   1 1 1").data()));
+    Type("q");
+    ASSERT_EQ(Run(0), -1);
+    const auto table = ScreenRows(0, 0, 639, 479);
+
+    OpenTestScreen();
+    DrawCaptionBox(5, 5, 635, 475, 2, Text(""));
+    const auto blankBox = ScreenRows(0, 0, 639, 479);
+    EXPECT_EQ(table[0], blankBox[0]);
+    EXPECT_EQ(table[479], blankBox[479]);
+    DrawBevel(30, 28, 610, 426);
+    DrawShadowText(60, 34, Text(" 1."), 4);
+    DrawShadowText(90, 34, Text("Zed....................................."), 4);
+    DrawShadowText(410, 34, Text("   -7     1.12.2024."), 4);
+    DrawShadowText(60, 54, Text(" 2."), 2);
+    DrawShadowText(90, 54, Text("Ann....................................."), 2);
+    DrawShadowText(410, 54, Text("   40     1. 1.   1."), 2);
+    DrawShadowText(60, 435, Text("Ann     40"), 2);
+    const auto want = ScreenRows(0, 0, 639, 479);
+    // The panel and the line under it; the title and the foot are the boxes' own.
+    for (int y = 28; y <= 446; ++y) EXPECT_EQ(table[y], want[y]) << "row " << y;
+    // The foot line in colour 1.
+    int foot = 0;
+    for (int y = 446; y <= 458; ++y)
+        foot += std::count(table[y].begin() + 400, table[y].end(), '9');
+    EXPECT_GT(foot, 0);
+}
+
+// A name or date length beyond its field shows the field's characters only
+// and is written back as it was.
+TEST_F(HighScoresTest, OverlongLengthsShowTheFieldAndStayInTheFile) {
+    std::string odd = Rec("ABCDEFGHIJKLMNOPQRST", 300, "1999 1 2");
+    odd[0] = 25;
+    odd[23] = 12;
+    WriteFile(kFile, odd);
+    Type("q");
+    ASSERT_EQ(Run(0), -1);
+    const auto oddRow = ScreenRows(60, 34, 600, 42);
+
+    WriteFile(kFile, Rec("ABCDEFGHIJKLMNOPQRST", 300, "1999 1 2"));
+    Type("q");
+    ASSERT_EQ(Run(0), -1);
+    EXPECT_EQ(oddRow, ScreenRows(60, 34, 600, 42));
+
+    WriteFile(kFile, odd);
+    Score = 10;
+    Type("Ivo\rq");
+    ASSERT_EQ(Run(1), -1);
+    EXPECT_EQ(ReadFile(kFile), odd + Rec("Ivo", 10));
+}
+
+TEST_F(HighScoresTest, NewRecordBytesAndTheFilesPermissionBits) {
+    WriteFile(kFile, Recs({500}));
+    ASSERT_EQ(chmod(kFile, 0640), 0);
+    SetStartDateTime(DaysFromCivil(2031, 11, 30), 0);
+    Score = 40000;
+    Type("Mia Kos 7\rq");
+    ASSERT_EQ(Run(1), -1);
+    const std::string want =
+        std::string("\x09Mia Kos 7", 10) + std::string(11, '\0') + "\xFF\x7F" + "\x08" + "20311130";
+    EXPECT_EQ(ReadFile(kFile), want + Recs({500}));
+    struct stat st;
+    ASSERT_EQ(stat(kFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A later look from the menu marks the entry again.
+    OpenTestScreen();
+    Type("q");
+    ASSERT_EQ(Run(0), -1);
+    EXPECT_EQ(RowFaces(1), std::vector<int>{10});
+    EXPECT_EQ(RowFaces(2), std::vector<int>{12});
+}
+
+TEST_F(HighScoresTest, PartialRecordStopsWith100AndLeavesTheFile) {
+    const std::string file = Recs({500, 400}) + Rec("X", 1).substr(0, 10);
+    for (uint8_t afterGame : {0, 1}) {
+        WriteFile(kFile, file);
+        Score = 900;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Run(afterGame), 100);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("100"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(ReadFile(kFile), file);
+        EXPECT_EQ(GetPixel(5, 5), 0);
+    }
+}
+
+// A file that cannot be opened for writing counts as missing, and a file
+// that cannot be created makes the table give up silently.
+TEST_F(HighScoresTest, ReadOnlyFileIsTreatedAsMissing) {
+    WriteFile(kFile, Recs({500, 400}));
+    ASSERT_EQ(chmod(kFile, 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const bool root = geteuid() == 0;
+    for (int32_t score : {0, 800}) {
+        for (uint8_t afterGame : {0, 1}) {
+            Score = score;
+            // Root opens any file; the test takes an ordinary user's place.
+            if (root) {
+                ASSERT_EQ(seteuid(65534), 0);
+            }
+            const int code = Run(afterGame);
+            if (root) {
+                ASSERT_EQ(seteuid(0), 0);
+            }
+            EXPECT_EQ(code, -1);
+            EXPECT_EQ(ReadFile(kFile), Recs({500, 400}));
+            EXPECT_EQ(DirEntries().size(), 1u);
+            EXPECT_EQ(GetPixel(5, 5), 0);
+        }
+    }
+}
+
+// The disk fills while the new table is written: the old table stays whole,
+// the half-written copy goes, and the run stops with 101.
+TEST_F(HighScoresTest, WriteFailingPartWayKeepsTheOldTable) {
+    WriteFile(kFile, Twenty(100));
+    Score = 5000;
+    Type("Jo\r");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const int code = Run(1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 101);
+    EXPECT_NE(out.find("101"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(kFile), Twenty(100));
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+}
+
+}  // namespace
