@@ -17,12 +17,9 @@ until [ -n "$WID" ]; do  # xdotool's own --sync polls only twice a second
     WID=$(xdotool search --onlyvisible --name '^Fourfall$' 2>/dev/null | head -n 1)
 done
 t1=$(date +%s%N)
-# The first picture: the window's content is no longer blank.
-while :; do
-    import -window "$WID" "png:$WORK/w.png" 2>/dev/null
-    colours=$(identify -format '%k' "$WORK/w.png" 2>/dev/null || echo 0)
-    [ "${colours:-0}" -gt 1 ] && break
-done
+# The first picture: the window's content is no longer blank (raw pixels,
+# no image encoding, to poll quickly).
+until [ "$(import -window "$WID" rgb:- 2>/dev/null | tr -d '\000' | head -c 1 | wc -c)" = 1 ]; do :; done
 t2=$(date +%s%N)
 echo "window mapped after $(( (t1 - t0) / 1000000 )) ms; first non-blank picture seen after $(( (t2 - t0) / 1000000 )) ms"
 xdotool mousemove --window "$WID" 20 20

@@ -9,7 +9,8 @@
 // starts on a 6 takes one tick; as the samples follow one another they keep
 // landing on 5s, and a sample spans about 1.9 ticks: measured 101.7 to 109 ms
 // (T), depending on where in a tick the first sample starts.
-//   SpeedFactor = T / (2 * ClockReadCost) = 104 ms / 30 us = about 3480.
+//   SpeedFactor = T / (2 * ClockReadCost) = 104 ms / 30 us = about 3480
+//   (measured 3390 to 3630; 3622 for a start at 12:00:00.00).
 //   A game pass reads the clock once and polls the keyboard once: p = 15 +
 //   35 = 50 us, so a held drop moves a row every 100 passes = 5 ms.
 //   Gravity at level 1 is SpeedFactor * 4.625 passes (div 2 times 9, plus
