@@ -218,7 +218,8 @@ void WaitEvents(int ms) {
 bool BackendOpenDisplay(CountedString& why) {
     BackendWakeUs = INT64_MAX;  // no pacing on the text screen
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        why = MakeCounted((std::string("cannot open a display (") + SDL_GetError() + ")").c_str());
+        why = MakeCounted(
+            (std::string("no display could be opened (") + SDL_GetError() + ")").c_str());
         return false;
     }
     return true;

@@ -5,21 +5,41 @@
 #include <sstream>
 
 #include "frame/frame_texts.h"
+#include "game/game_texts.h"
 #include "game/game_texts_shared.h"
+#include "menus/menu_texts.h"
 #include "support/test_support.h"
 
 namespace {
 
 const CountedString kStoredTexts[] = {
-    FailureLeadText, DriverPathText, ClosingText, GameHeadingText, LevelCaptionText,
+    FailureLeadText,   DriverPathText,        ClosingText,           GameHeadingText,
+    LevelCaptionText,  StatisticsCaptionText, TotalLabelText,        TopLeftHeadingText,
+    LinesCaptionText,  LegendCaptionText,     DownKeyText,           DownLabelText,
+    RotateLabelText,   LegendLine1Text,       LegendLine2Text,       LegendLine3Text,
+    ScoreCaptionText,  SpeedCaptionText,      SoundCaptionText,      StyleCaptionText,
+    MenuTitleText,     MenuLine1Text,         MenuLine2Text,         MenuLine3Text,
+    MenuLine4Text,     MenuLine5Text,         MenuLine6Text,         MenuBottomText,
+    SoundOnText,       SoundOffText,          FinalScoreCaptionText, QuitQuestionText,
+    HelpTitleText,     HelpFootText,          HelpLine1Text,         HelpLine2Text,
+    HelpLine3Text,     HelpLine4Text,         HelpLine5Text,         HelpLine6Text,
+    HelpLine7Text,     HelpLine8Text,         HelpLine9Text,         HelpLine10Text,
+    HelpLine11Text,    HelpLine12Text,        ScoreFileName,         TableTitleText,
+    EntryTitleText,    EntryHintText,         OpenFailedText,        CreateFailedText,
+    EofFailedText,     ReadFailedText,        WriteFailedText,       CloseFailedText,
+    ReplaceFailedText,
 };
 
 TEST(Strings, NoStoredTextIsReadableInTheProgram) {
-    for (const char* program : {FOURFALL_WINDOW, FOURFALL_HEADLESS}) {
+    const std::string dir = MakeTempDir();
+    for (const char* built : {FOURFALL_WINDOW, FOURFALL_HEADLESS}) {
+        // As shipped: without the debugging symbols, which name the texts' variables.
+        const std::string program = dir + "/program";
+        ASSERT_EQ(RunIn(dir, "strip --strip-all -o program " + Quote(built)), 0);
         const std::string binary = ReadFile(program);
-        ASSERT_GT(binary.size(), 10000u) << program;
+        ASSERT_GT(binary.size(), 10000u) << built;
         std::string listed;
-        ASSERT_EQ(RunIn(".", "strings -n 3 " + Quote(program), &listed), 0);
+        ASSERT_EQ(RunIn(dir, "strings -n 3 program", &listed), 0);
         std::set<std::string> lines;
         std::istringstream in(listed);
         for (std::string line; std::getline(in, line);) lines.insert(line);
