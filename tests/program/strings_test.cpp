@@ -12,22 +12,23 @@
 
 namespace {
 
+// The texts of the screens, the failure line's lead and the file's name. (The
+// phrases of the file error report, such as "cannot open ", are stored the
+// same way but are too common to look for: the system's libraries hold them.)
 const CountedString kStoredTexts[] = {
-    FailureLeadText,   DriverPathText,        ClosingText,           GameHeadingText,
-    LevelCaptionText,  StatisticsCaptionText, TotalLabelText,        TopLeftHeadingText,
-    LinesCaptionText,  LegendCaptionText,     DownKeyText,           DownLabelText,
-    RotateLabelText,   LegendLine1Text,       LegendLine2Text,       LegendLine3Text,
-    ScoreCaptionText,  SpeedCaptionText,      SoundCaptionText,      StyleCaptionText,
-    MenuTitleText,     MenuLine1Text,         MenuLine2Text,         MenuLine3Text,
-    MenuLine4Text,     MenuLine5Text,         MenuLine6Text,         MenuBottomText,
-    SoundOnText,       SoundOffText,          FinalScoreCaptionText, QuitQuestionText,
-    HelpTitleText,     HelpFootText,          HelpLine1Text,         HelpLine2Text,
-    HelpLine3Text,     HelpLine4Text,         HelpLine5Text,         HelpLine6Text,
-    HelpLine7Text,     HelpLine8Text,         HelpLine9Text,         HelpLine10Text,
-    HelpLine11Text,    HelpLine12Text,        ScoreFileName,         TableTitleText,
-    EntryTitleText,    EntryHintText,         OpenFailedText,        CreateFailedText,
-    EofFailedText,     ReadFailedText,        WriteFailedText,       CloseFailedText,
-    ReplaceFailedText,
+    FailureLeadText,  DriverPathText,        ClosingText,           GameHeadingText,
+    LevelCaptionText, StatisticsCaptionText, TotalLabelText,        TopLeftHeadingText,
+    LinesCaptionText, LegendCaptionText,     DownKeyText,           DownLabelText,
+    RotateLabelText,  LegendLine1Text,       LegendLine2Text,       LegendLine3Text,
+    ScoreCaptionText, SpeedCaptionText,      SoundCaptionText,      StyleCaptionText,
+    MenuTitleText,    MenuLine1Text,         MenuLine2Text,         MenuLine3Text,
+    MenuLine4Text,    MenuLine5Text,         MenuLine6Text,         MenuBottomText,
+    SoundOnText,      SoundOffText,          FinalScoreCaptionText, QuitQuestionText,
+    HelpTitleText,    HelpFootText,          HelpLine1Text,         HelpLine2Text,
+    HelpLine3Text,    HelpLine4Text,         HelpLine5Text,         HelpLine6Text,
+    HelpLine7Text,    HelpLine8Text,         HelpLine9Text,         HelpLine10Text,
+    HelpLine11Text,   HelpLine12Text,        ScoreFileName,         TableTitleText,
+    EntryTitleText,   EntryHintText,
 };
 
 TEST(Strings, NoStoredTextIsReadableInTheProgram) {
