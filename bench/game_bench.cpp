@@ -41,9 +41,7 @@ double FirstLandingMs(int8_t level, const std::string& keys) {
     return std::strtod(log.front().c_str(), nullptr) - startMs;
 }
 
-int32_t GravityLimit(int8_t level) {
-    return (SpeedFactor / 2) * (10 - level) + SpeedFactor / 8;
-}
+int32_t GravityLimit(int8_t level) { return (SpeedFactor / 2) * (10 - level) + SpeedFactor / 8; }
 
 }  // namespace
 

@@ -26,9 +26,7 @@ extern uint8_t NotResting;
 inline uint8_t PieceCell(PieceKind kind, Rotation rotation, int r, int c) {
     return PieceTable[kind - 1][rotation - 1][r][c];
 }
-inline uint8_t& BoardCell(int x, int y) {
-    return Board[x - 1][y - 1];
-}
+inline uint8_t& BoardCell(int x, int y) { return Board[x - 1][y - 1]; }
 
 // The piece at (PieceX, PieceY) overlaps no filled cell.
 bool PieceFits(PieceKind kind, Rotation rotation);

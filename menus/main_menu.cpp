@@ -53,19 +53,28 @@ void ShowHelp() {
     ClearDevice();
     DrawCaptionBox(5, 5, 635, 475, 2, Descramble(HelpTitleText));
     DrawBevel(30, 28, 610, 426);
-    DrawShadowText(225, 410, Descramble(HelpFootText), 6);
-    DrawAccentedText(50, 50, Descramble(HelpLine1Text), 4);
-    DrawShadowText(50, 80, Descramble(HelpLine2Text), 7);
-    DrawShadowText(50, 110, Descramble(HelpLine3Text), 7);
-    DrawShadowText(50, 140, Descramble(HelpLine4Text), 4);
-    DrawAccentedText(50, 170, Descramble(HelpLine5Text), 4);
-    DrawAccentedText(50, 200, Descramble(HelpLine6Text), 4);
-    DrawShadowText(50, 230, Descramble(HelpLine7Text), 4);
-    DrawShadowText(50, 260, Descramble(HelpLine8Text), 1);
-    DrawShadowText(114, 290, Descramble(HelpLine9Text), 1);
-    DrawShadowText(74, 320, Descramble(HelpLine10Text), 1);
-    DrawAccentedText(50, 360, Descramble(HelpLine11Text), 3);
-    DrawAccentedText(50, 372, Descramble(HelpLine12Text), 3);
+    struct HelpLine {
+        bool accented;
+        int16_t x, y;
+        uint8_t c;
+        const CountedString& text;
+    };
+    const HelpLine lines[] = {
+        {false, 225, 410, 6, HelpFootText},  {true, 50, 50, 4, HelpLine1Text},
+        {false, 50, 80, 7, HelpLine2Text},   {false, 50, 110, 7, HelpLine3Text},
+        {false, 50, 140, 4, HelpLine4Text},  {true, 50, 170, 4, HelpLine5Text},
+        {true, 50, 200, 4, HelpLine6Text},   {false, 50, 230, 4, HelpLine7Text},
+        {false, 50, 260, 1, HelpLine8Text},  {false, 114, 290, 1, HelpLine9Text},
+        {false, 74, 320, 1, HelpLine10Text}, {true, 50, 360, 3, HelpLine11Text},
+        {true, 50, 372, 3, HelpLine12Text},
+    };
+    for (const HelpLine& line : lines) {
+        if (line.accented) {
+            DrawAccentedText(line.x, line.y, Descramble(line.text), line.c);
+        } else {
+            DrawShadowText(line.x, line.y, Descramble(line.text), line.c);
+        }
+    }
     while (!KeyPressed()) {
     }
     LastKey = ReadKey();

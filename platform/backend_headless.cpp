@@ -19,9 +19,7 @@ std::FILE* gSoundLog = nullptr;
 std::vector<std::string> gSoundLines;
 bool gThrowOnHalt = false;
 
-int64_t MaxUs() {
-    return gOptions.maxMs * 1000;
-}
+int64_t MaxUs() { return gOptions.maxMs * 1000; }
 
 // Skips waits; returns the due time of the next key or shot, or -1 at the end.
 int64_t NextDue() {
@@ -75,13 +73,9 @@ bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     return true;
 }
 
-void SetHeadlessThrowOnHalt(bool enabled) {
-    gThrowOnHalt = enabled;
-}
+void SetHeadlessThrowOnHalt(bool enabled) { gThrowOnHalt = enabled; }
 
-const std::vector<std::string>& HeadlessSoundLog() {
-    return gSoundLines;
-}
+const std::vector<std::string>& HeadlessSoundLog() { return gSoundLines; }
 
 bool BackendOpenDisplay(CountedString& why) {
     if (!gOptions.noDisplay) return true;

@@ -124,9 +124,7 @@ void Present() {
     gLastPresentUs = WallUs();
 }
 
-bool PictureWaiting() {
-    return gWindow && ScreenVersion() != gShownVersion;
-}
+bool PictureWaiting() { return gWindow && ScreenVersion() != gShownVersion; }
 
 // Presents a changed picture when a frame's time has passed since the last.
 void MaybePresent() {

@@ -29,9 +29,7 @@ inline void Charge(int64_t us) {
 
 int64_t BackendWakeUs = 0;
 
-int64_t VirtualUs() {
-    return gVirtualUs;
-}
+int64_t VirtualUs() { return gVirtualUs; }
 
 void AdvanceVirtualTo(int64_t us) {
     if (us > gVirtualUs) gVirtualUs = us;
@@ -42,13 +40,9 @@ void SetStartDateTime(int64_t days, int64_t timeOfDayUs) {
     gStartTodUs = timeOfDayUs;
 }
 
-void SetTimeSource(TimeSource source) {
-    gTimeSource = source;
-}
+void SetTimeSource(TimeSource source) { gTimeSource = source; }
 
-void ChargeVirtualUs(int64_t us) {
-    Charge(us);
-}
+void ChargeVirtualUs(int64_t us) { Charge(us); }
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -98,9 +92,7 @@ void GetDate(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday) 
     weekday = static_cast<uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
 }
 
-void Delay(uint16_t ms) {
-    Charge(static_cast<int64_t>(ms) * 1000);
-}
+void Delay(uint16_t ms) { Charge(static_cast<int64_t>(ms) * 1000); }
 
 void Sound(uint16_t hz) {
     if (hz == gSpeakerHz) return;
@@ -108,9 +100,7 @@ void Sound(uint16_t hz) {
     BackendSound(gVirtualUs, hz);
 }
 
-void NoSound() {
-    Sound(0);
-}
+void NoSound() { Sound(0); }
 
 // The generator: a Weyl sequence through a 32-bit mixing function.
 namespace {
@@ -141,6 +131,4 @@ uint16_t Random(uint16_t n) {
     }
 }
 
-void SeedRandom(uint32_t seed) {
-    gRandState = seed;
-}
+void SeedRandom(uint32_t seed) { gRandState = seed; }

@@ -8,12 +8,8 @@ namespace {
 uint16_t gStartupTextMode = 3;
 }
 
-void SetStartupTextMode(uint16_t mode) {
-    gStartupTextMode = mode;
-}
-uint16_t StartupTextMode() {
-    return gStartupTextMode;
-}
+void SetStartupTextMode(uint16_t mode) { gStartupTextMode = mode; }
+uint16_t StartupTextMode() { return gStartupTextMode; }
 
 // Nothing shows the text screen here, so there is nothing to clear.
 void ClrScr() {}
@@ -38,9 +34,7 @@ bool WriteText(const CountedString& text) {
     return std::fwrite(out, 1, n, stdout) == n;
 }
 
-bool WriteLineEnd() {
-    return std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-}
+bool WriteLineEnd() { return std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0; }
 
 void Halt(int code) {
     std::fflush(stdout);

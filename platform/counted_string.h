@@ -18,9 +18,7 @@ inline CountedString MakeCounted(const char* text, size_t n) {
     return s;
 }
 
-inline CountedString MakeCounted(const char* text) {
-    return MakeCounted(text, std::strlen(text));
-}
+inline CountedString MakeCounted(const char* text) { return MakeCounted(text, std::strlen(text)); }
 
 // A one-character string.
 inline CountedString MakeCounted(uint8_t ch) {

@@ -59,13 +59,7 @@ int ReadRecord(int handle, void* record, size_t size) {
     return 0;
 }
 
-int WriteRecord(int handle, const void* record, size_t size) {
-    return WriteAll(handle, static_cast<const uint8_t*>(record), size) ? 0 : WriteFault;
-}
-
-int CloseFile(int handle) {
-    return close(handle) != 0 ? errno : 0;
-}
+int CloseFile(int handle) { return close(handle) != 0 ? errno : 0; }
 
 int ReplaceFile(const CountedString& name, const void* data, size_t size) {
     const std::string path = PathOf(name);

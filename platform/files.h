@@ -19,7 +19,6 @@ int CreateFile(const CountedString& name, int& handle);
 // atEnd is true when the position has reached the file's length.
 int AtEndOfFile(int handle, bool& atEnd);
 int ReadRecord(int handle, void* record, size_t size);
-int WriteRecord(int handle, const void* record, size_t size);
 int CloseFile(int handle);
 
 // Puts data in place of the file's contents, all or nothing: the data goes to

@@ -124,9 +124,7 @@ void InitGraph(int16_t& driver, int16_t& mode, const CountedString& /*path*/) {
     BackendOpenWindow();
 }
 
-void CloseGraph() {
-    BackendCloseWindow();
-}
+void CloseGraph() { BackendCloseWindow(); }
 
 int16_t GraphResult() {
     int16_t r = gResult;
@@ -154,20 +152,14 @@ void ClearDevice() {
     ++gVersion;
 }
 
-void SetBkColor(uint8_t color) {
-    gBkColor = color & 15;
-}
-void SetColor(uint8_t color) {
-    gColor = color & 15;
-}
+void SetBkColor(uint8_t color) { gBkColor = color & 15; }
+void SetColor(uint8_t color) { gColor = color & 15; }
 
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t /*thickness*/) {
     gLinePattern = style == 4 ? pattern : kLinePatterns[style < 4 ? style : 0];
 }
 
-void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    PatternLine(x1, y1, x2, y2);
-}
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { PatternLine(x1, y1, x2, y2); }
 
 void MoveTo(int16_t x, int16_t y) {
     gCurX = x;
@@ -236,9 +228,7 @@ void OutTextXY(int16_t x, int16_t y, const CountedString& text) {
     ++gVersion;
 }
 
-int16_t TextWidth(const CountedString& text) {
-    return static_cast<int16_t>(8 * text.Length);
-}
+int16_t TextWidth(const CountedString& text) { return static_cast<int16_t>(8 * text.Length); }
 
 void SetRGBPalette(int16_t reg, int16_t red, int16_t green, int16_t blue) {
     if (reg < 0 || reg > 63) return;
@@ -253,9 +243,7 @@ uint8_t GetPixel(int16_t x, int16_t y) {
     return gScreen[y * ScreenWidth + x];
 }
 
-const uint8_t* ScreenPixels() {
-    return gScreen;
-}
+const uint8_t* ScreenPixels() { return gScreen; }
 
 void ScreenPalette(uint32_t rgb[16]) {
     for (int c = 0; c < 16; ++c) {
@@ -267,6 +255,4 @@ void ScreenPalette(uint32_t rgb[16]) {
     }
 }
 
-uint64_t ScreenVersion() {
-    return gVersion;
-}
+uint64_t ScreenVersion() { return gVersion; }

@@ -4,72 +4,40 @@
 
 namespace {
 
-// PC scan codes of the keys that have no character.
-uint8_t ScanCodeOf(SDL_Scancode sc, bool numLock) {
-    switch (sc) {
-        case SDL_SCANCODE_F1:
-        case SDL_SCANCODE_F2:
-        case SDL_SCANCODE_F3:
-        case SDL_SCANCODE_F4:
-        case SDL_SCANCODE_F5:
-        case SDL_SCANCODE_F6:
-        case SDL_SCANCODE_F7:
-        case SDL_SCANCODE_F8:
-        case SDL_SCANCODE_F9:
-        case SDL_SCANCODE_F10:
-            return static_cast<uint8_t>(59 + (sc - SDL_SCANCODE_F1));
-        case SDL_SCANCODE_F11:
-            return 133;
-        case SDL_SCANCODE_F12:
-            return 134;
-        case SDL_SCANCODE_HOME:
-            return 71;
-        case SDL_SCANCODE_UP:
-            return 72;
-        case SDL_SCANCODE_PAGEUP:
-            return 73;
-        case SDL_SCANCODE_LEFT:
-            return 75;
-        case SDL_SCANCODE_RIGHT:
-            return 77;
-        case SDL_SCANCODE_END:
-            return 79;
-        case SDL_SCANCODE_DOWN:
-            return 80;
-        case SDL_SCANCODE_PAGEDOWN:
-            return 81;
-        case SDL_SCANCODE_INSERT:
-            return 82;
-        case SDL_SCANCODE_DELETE:
-            return 83;
-        default:
-            break;
+struct Keystroke {
+    SDL_Scancode sc;
+    uint8_t ch, scan;
+};
+
+// Keys that always give the same keystroke: the control keys with their
+// character, the others with character 0 and their PC scan code.
+constexpr Keystroke kFixedKeys[] = {
+    {SDL_SCANCODE_RETURN, 13, 28},   {SDL_SCANCODE_KP_ENTER, 13, 28}, {SDL_SCANCODE_ESCAPE, 27, 1},
+    {SDL_SCANCODE_BACKSPACE, 8, 14}, {SDL_SCANCODE_TAB, 9, 15},       {SDL_SCANCODE_F1, 0, 59},
+    {SDL_SCANCODE_F2, 0, 60},        {SDL_SCANCODE_F3, 0, 61},        {SDL_SCANCODE_F4, 0, 62},
+    {SDL_SCANCODE_F5, 0, 63},        {SDL_SCANCODE_F6, 0, 64},        {SDL_SCANCODE_F7, 0, 65},
+    {SDL_SCANCODE_F8, 0, 66},        {SDL_SCANCODE_F9, 0, 67},        {SDL_SCANCODE_F10, 0, 68},
+    {SDL_SCANCODE_F11, 0, 133},      {SDL_SCANCODE_F12, 0, 134},      {SDL_SCANCODE_HOME, 0, 71},
+    {SDL_SCANCODE_UP, 0, 72},        {SDL_SCANCODE_PAGEUP, 0, 73},    {SDL_SCANCODE_LEFT, 0, 75},
+    {SDL_SCANCODE_RIGHT, 0, 77},     {SDL_SCANCODE_END, 0, 79},       {SDL_SCANCODE_DOWN, 0, 80},
+    {SDL_SCANCODE_PAGEDOWN, 0, 81},  {SDL_SCANCODE_INSERT, 0, 82},    {SDL_SCANCODE_DELETE, 0, 83},
+};
+
+// The keypad without Num Lock acts as the cursor keys; with it, it types
+// digits, which come as text.
+constexpr Keystroke kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_7, 0, 71},      {SDL_SCANCODE_KP_8, 0, 72}, {SDL_SCANCODE_KP_9, 0, 73},
+    {SDL_SCANCODE_KP_4, 0, 75},      {SDL_SCANCODE_KP_6, 0, 77}, {SDL_SCANCODE_KP_1, 0, 79},
+    {SDL_SCANCODE_KP_2, 0, 80},      {SDL_SCANCODE_KP_3, 0, 81}, {SDL_SCANCODE_KP_0, 0, 82},
+    {SDL_SCANCODE_KP_PERIOD, 0, 83},
+};
+
+template <size_t N>
+const Keystroke* Find(const Keystroke (&keys)[N], SDL_Scancode sc) {
+    for (const Keystroke& k : keys) {
+        if (k.sc == sc) return &k;
     }
-    if (numLock) return 0;  // the keypad types digits then, as text
-    switch (sc) {
-        case SDL_SCANCODE_KP_7:
-            return 71;
-        case SDL_SCANCODE_KP_8:
-            return 72;
-        case SDL_SCANCODE_KP_9:
-            return 73;
-        case SDL_SCANCODE_KP_4:
-            return 75;
-        case SDL_SCANCODE_KP_6:
-            return 77;
-        case SDL_SCANCODE_KP_1:
-            return 79;
-        case SDL_SCANCODE_KP_2:
-            return 80;
-        case SDL_SCANCODE_KP_3:
-            return 81;
-        case SDL_SCANCODE_KP_0:
-            return 82;
-        case SDL_SCANCODE_KP_PERIOD:
-            return 83;
-        default:
-            return 0;
-    }
+    return nullptr;
 }
 
 // The PC scan codes of the letter keys A..Z, by their place on the keyboard.
@@ -84,26 +52,8 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
     const Uint16 mod = key.mod;
     ch = 0;
     scan = 0;
-    if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) {
-        if (mod & KMOD_ALT) return KeyAction::ToggleFullscreen;
-        ch = 13;
-        scan = 28;
-        return KeyAction::Push;
-    }
-    if (sc == SDL_SCANCODE_ESCAPE) {
-        ch = 27;
-        scan = 1;
-        return KeyAction::Push;
-    }
-    if (sc == SDL_SCANCODE_BACKSPACE) {
-        ch = 8;
-        scan = 14;
-        return KeyAction::Push;
-    }
-    if (sc == SDL_SCANCODE_TAB) {
-        ch = 9;
-        scan = 15;
-        return KeyAction::Push;
+    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
+        return KeyAction::ToggleFullscreen;
     }
     // Ctrl + letter follows the layout's letter; Alt + letter the key's place.
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
@@ -114,8 +64,12 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
         scan = kLetterScanCodes[sc - SDL_SCANCODE_A];
         return KeyAction::PushDropText;
     }
-    scan = ScanCodeOf(sc, mod & KMOD_NUM);
-    return scan ? KeyAction::Push : KeyAction::None;
+    const Keystroke* k = Find(kFixedKeys, sc);
+    if (!k && !(mod & KMOD_NUM)) k = Find(kKeypadKeys, sc);
+    if (!k) return KeyAction::None;
+    ch = k->ch;
+    scan = k->scan;
+    return KeyAction::Push;
 }
 
 size_t MapText(const char* text, uint8_t* out) {

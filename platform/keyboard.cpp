@@ -27,9 +27,7 @@ bool PushKeystroke(uint8_t ch, uint8_t scan) {
     return true;
 }
 
-bool KeyboardIdle() {
-    return gCount == 0 && !gScanPending;
-}
+bool KeyboardIdle() { return gCount == 0 && !gScanPending; }
 
 bool KeyPressed() {
     ChargeVirtualUs(KeyPollCost);
@@ -52,6 +50,4 @@ uint8_t ReadKey() {
     return k.ch;
 }
 
-uint8_t UpCase(uint8_t ch) {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
-}
+uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }

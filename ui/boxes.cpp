@@ -52,6 +52,4 @@ int16_t ClampToInt16(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
-void ShowScore() {
-    DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score));
-}
+void ShowScore() { DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score)); }

@@ -23,9 +23,7 @@ bool Accepted(uint8_t k) {
     return k == ' ' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z');
 }
 
-int16_t CellX(uint16_t p) {
-    return static_cast<int16_t>(EntryX + 11 * p);
-}
+int16_t CellX(uint16_t p) { return static_cast<int16_t>(EntryX + 11 * p); }
 
 }  // namespace
 

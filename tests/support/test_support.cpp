@@ -33,9 +33,7 @@ int CountColor(int x1, int y1, int x2, int y2, uint8_t c) {
     return n;
 }
 
-CountedString Text(const char* s) {
-    return MakeCounted(s);
-}
+CountedString Text(const char* s) { return MakeCounted(s); }
 
 std::string MakeTempDir() {
     const char* base = std::getenv("TMPDIR");

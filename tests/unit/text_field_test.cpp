@@ -20,9 +20,7 @@ struct Key {
 };
 constexpr Key kEnter{13, 0}, kBackspace{8, 0}, kEscape{27, 0}, kTab{9, 0}, kF1{0, 59}, kUp{0, 72},
     kDelete{0, 83}, kF7{0, 65}, kScan13{0, 13};
-Key Ch(char c) {
-    return {static_cast<uint8_t>(c), 0};
-}
+Key Ch(char c) { return {static_cast<uint8_t>(c), 0}; }
 
 void Drain() {
     while (KeyPressed()) ReadKey();
@@ -51,9 +49,7 @@ std::string RunField(const std::vector<Key>& keys, uint8_t x = 210, uint8_t y = 
 }
 
 // A cell with its shadow: 9 x 9 pixels.
-std::vector<std::string> CellAsDrawn(int x, int y) {
-    return ScreenRows(x, y, x + 8, y + 8);
-}
+std::vector<std::string> CellAsDrawn(int x, int y) { return ScreenRows(x, y, x + 8, y + 8); }
 // How a cell showing ch (219: the empty mark) looks on the box face.
 std::vector<std::string> ExpectedCell(uint8_t ch) {
     OpenTestScreen();
