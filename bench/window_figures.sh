@@ -7,14 +7,15 @@ set -u
 GAME=$(realpath "$1")
 shift
 . "$(dirname "$0")/../tests/window_lib.sh"
-start_x 120
+start_x
 
 t0=$(date +%s%N)
 (cd "$WORK" && exec "$GAME" >/dev/null 2>&1) &
 GAMEPID=$!
 WID=
 until [ -n "$WID" ]; do  # xdotool's own --sync polls only twice a second
-    WID=$(xdotool search --onlyvisible --name '^Fourfall$' 2>/dev/null | head -n 1)
+    WID=$(xdotool search --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
+    kill -0 "$GAMEPID" 2>/dev/null || die "the game ended before its window appeared"
 done
 t1=$(date +%s%N)
 # The first picture: the window's content is no longer blank (raw pixels,

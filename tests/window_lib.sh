@@ -24,36 +24,75 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number no other server holds.
-start_x() {
-    local n
-    for n in $(seq "$1" $(( $1 + 40 ))); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -noreset -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
-        XPID=$!
-        for _ in $(seq 50); do
-            if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-                export DISPLAY=":$n" SDL_VIDEODRIVER=x11
-                return 0
-            fi
-            kill -0 "$XPID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$XPID" 2>/dev/null
-        XPID=
+# The game is started under libfaketime itself rather than the faketime
+# wrapper, which forks: so $GAMEPID is the game's own process, the one that
+# owns the window and receives the signals the tests send.
+FAKETIME_LIB=
+for f in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+    [ -e "$f" ] && FAKETIME_LIB=$f && break
+done
+[ -n "$FAKETIME_LIB" ] || die "libfaketime.so.1 is missing (install faketime)"
+
+# Hang guards, in seconds: generous, since a busy machine may be slow. The
+# tests wait on conditions; these only end a wait that would never end.
+HANG=${FOURFALL_HANG_GUARD:-60}
+
+# Waits until "$@" succeeds, at most HANG seconds.
+wait_for() {
+    local end=$((SECONDS + HANG))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.05
     done
-    die "no Xvfb display could be started"
 }
 
-# Starts the game in $WORK and waits for its window.
+# Xvfb writes its display number in one write, once it is ready.
+display_written() { [ -s "$WORK/xvfb.display" ] || ! kill -0 "$XPID" 2>/dev/null; }
+
+# True when every socket listening for display :$1 (the abstract one clients
+# try first and the one in /tmp/.X11-unix) belongs to process $2, and there
+# is at least one.
+display_owned_by() {
+    local n=$1 pid=$2 fd mine=" " inode path found=
+    for fd in /proc/"$pid"/fd/*; do
+        fd=$(readlink "$fd" 2>/dev/null) || continue
+        case "$fd" in socket:\[*\]) mine+="${fd//[!0-9]/} " ;; esac
+    done
+    # /proc/net/unix: Num RefCount Protocol Flags Type St Inode Path; 00010000 is a listener.
+    while read -r _ _ _ flags _ _ inode path; do
+        [ "$flags" = 00010000 ] || continue
+        [ "$path" = "@/tmp/.X11-unix/X$n" ] || [ "$path" = "/tmp/.X11-unix/X$n" ] || continue
+        case "$mine" in *" $inode "*) found=1 ;; *) return 1 ;; esac
+    done </proc/net/unix
+    [ -n "$found" ]
+}
+
+# A private Xvfb: the server picks a free display itself and writes its
+# number once it accepts connections. The sockets of that display must be
+# this server's, so no test ever talks to another test's server.
+start_x() {
+    local n
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
+    XPID=$!
+    wait_for display_written || die "Xvfb did not report its display"
+    kill -0 "$XPID" 2>/dev/null || die "Xvfb did not start: $(head -5 "$WORK/xvfb.log")"
+    read -r n <"$WORK/xvfb.display"
+    case "$n" in '' | *[!0-9]*) die "Xvfb reported no display number: '$n'" ;; esac
+    display_owned_by "$n" "$XPID" || die "display :$n is not served by this test's Xvfb ($XPID)"
+    export DISPLAY=":$n" SDL_VIDEODRIVER=x11
+    xdotool getdisplaygeometry >/dev/null 2>&1 || die "Xvfb on :$n does not answer"
+}
+
+# Starts the game in $WORK and waits for its window, found by the game's
+# process id (SDL sets _NET_WM_PID).
 start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
-        TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        exec faketime -f "$START" "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
+        TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
+        exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
-    WID=$(timeout 10 xdotool search --sync --name '^Fourfall$' | head -n 1)
-    [ -n "$WID" ] || die "the window did not appear"
+    WID=$(timeout "$HANG" xdotool search --sync --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
+    [ -n "$WID" ] || die "the window did not appear; stderr: $(head -5 "$WORK/stderr")"
     # No window manager: keys go to the window under the pointer.
     xdotool mousemove --window "$WID" 20 20
 }
@@ -65,25 +104,24 @@ send_keys() {
 
 # Waits until the window shows exactly the picture in $1.
 expect_screen() {
-    local want=$1 diff=
-    for _ in $(seq 50); do
+    local want=$1 diff= end=$((SECONDS + HANG))
+    while :; do
         import -window "$WID" "png:$WORK/window.png" 2>/dev/null
         diff=$(compare -metric AE "$WORK/window.png" "$want" null: 2>&1)
         [ "$diff" = 0 ] && return 0
+        [ "$SECONDS" -lt "$end" ] || break
         sleep 0.1
     done
     cp "$WORK/window.png" "${want%.png}-window.png" 2>/dev/null
     die "the window differs from $(basename "$want") in $diff pixels"
 }
 
+game_ended() { ! kill -0 "$GAMEPID" 2>/dev/null; }
+
 # Waits for the game to end; checks its exit code.
 expect_exit() {
     local want=$1 code
-    for _ in $(seq 100); do
-        kill -0 "$GAMEPID" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$GAMEPID" 2>/dev/null && die "the game did not end"
+    wait_for game_ended || die "the game did not end"
     wait "$GAMEPID"
     code=$?
     GAMEPID=

@@ -18,7 +18,7 @@ mkdir "$WORK/headless"
     die "the headless run failed"
 
 H=$WORK/headless
-start_x 93
+start_x
 start_game
 send_keys 5
 expect_screen "$H/menu.png"

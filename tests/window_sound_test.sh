@@ -7,7 +7,7 @@ GAME=$(realpath "$1")
 . "$(dirname "$0")/window_lib.sh"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
 
-start_x 110
+start_x
 start_game
 send_keys s Return
 sleep 0.5

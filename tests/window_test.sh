@@ -16,7 +16,7 @@ case "$out" in Startup:\ *) ;; *) die "without a display: unexpected line: $out"
 (cd "$WORK" && "$HEADLESS" --start "$START.00" --keys "wait:3000 shot:first.png Esc y shot:closing.png x") ||
     die "the headless run failed"
 
-start_x 71
+start_x
 start_game
 expect_screen "$WORK/first.png"
 send_keys Escape y
