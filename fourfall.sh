@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 start_dir=$PWD
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick faketime binutils)
+TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick faketime binutils clang-format cppcheck)
 
 install_missing() {
     local missing=() p
@@ -31,6 +31,37 @@ install_missing() {
     "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The project's own source files, tracked ones when this is a git checkout.
+source_files() {
+    if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$here" ls-files -- "$@"
+    else
+        local names=(-false) p
+        for p in "$@"; do names+=(-o -name "$p"); done
+        (cd "$here" && find . \( -name '.build' -o -name 'build*' \) -prune -o \
+            -type f \( "${names[@]}" \) -print | sed 's|^\./||' | sort)
+    fi
+}
+
+# Layout by the committed .clang-format, and cppcheck with the settings below.
+check_style() {
+    cd "$here"
+    local formatted=()
+    mapfile -t formatted < <(source_files '*.cpp' '*.h' '*.inc' | grep -v '^platform/font_art\.inc$')
+    # font_art.inc is left out: it draws each glyph as eight string rows, one per line, which
+    # clang-format would pack into long lines.
+    echo "fourfall.sh: clang-format --dry-run on ${#formatted[@]} files"
+    clang-format --dry-run -Werror "${formatted[@]}"
+    local checked=()
+    mapfile -t checked < <(source_files '*.cpp')
+    echo "fourfall.sh: cppcheck on ${#checked[@]} files"
+    cppcheck --quiet --error-exitcode=1 -j "$(nproc)" --std=c++20 --language=c++ \
+        --enable=warning,style,performance,portability --inline-suppr \
+        --suppressions-list=.cppcheck-suppressions \
+        --library=googletest --library=sdl --library=posix -I . -I tests "${checked[@]}"
+    cd "$start_dir"
+}
+
 configure_and_build() {
     local dir=$1
     shift
@@ -48,6 +79,7 @@ case "${1:-}" in
         ;;
     test)
         install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        check_style
         jobs=$(nproc)
         configure_and_build "$here/.build/test" -DFOURFALL_WERROR=ON
         ctest --test-dir "$here/.build/test" --output-on-failure -j "$jobs"

@@ -11,7 +11,7 @@ TEST(DrawPiece, FillsByBlockStyleFamily) {
     struct Case {
         int16_t style;
         int fill, outline;
-    } cases[] = {{16, 4, 12}, {25, 4, 12}, {9, 9, 8}, {15, 15, 8}};
+    } const cases[] = {{16, 4, 12}, {25, 4, 12}, {9, 9, 8}, {15, 15, 8}};
     for (const Case& k : cases) {
         OpenTestScreen();
         BlockStyle = k.style;
@@ -68,8 +68,8 @@ TEST(RedrawBoard, GivesEveryBlockTheStylesFillAndClearsTheRest) {
     struct Case {
         int16_t style;
         int pattern, color;  // 0 0: from the generator
-    } cases[] = {{16, 3, 8}, {17, 6, 8}, {18, 1, 2}, {19, 1, 3}, {20, 1, 8}, {21, 1, 5},
-                 {22, 1, 6}, {23, 0, 0}, {24, 0, 0}, {25, 0, 0}, {1, 1, 1},  {12, 1, 12}};
+    } const cases[] = {{16, 3, 8}, {17, 6, 8}, {18, 1, 2}, {19, 1, 3}, {20, 1, 8}, {21, 1, 5},
+                       {22, 1, 6}, {23, 0, 0}, {24, 0, 0}, {25, 0, 0}, {1, 1, 1},  {12, 1, 12}};
     for (const Case& k : cases) {
         OpenTestScreen();
         BlockStyle = k.style;

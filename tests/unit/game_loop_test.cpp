@@ -16,8 +16,7 @@ namespace {
 
 struct PassState {
     uint64_t version;
-    int8_t pieceX, pieceY, drawnX, drawnY, level;
-    int32_t score;
+    int8_t pieceX, drawnX, drawnY, level;
     std::string well;   // the fill colour at the centre of every cell, row by row
     int previewPixels;  // lit pixels in the preview area
 };
@@ -38,7 +37,7 @@ std::string WellPicture() {
 }
 
 void TraceClock(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
-    gTrace.push_back({ScreenVersion(), PieceX, PieceY, DrawnX, DrawnY, Level, Score,
+    gTrace.push_back({ScreenVersion(), PieceX, DrawnX, DrawnY, Level,
                       gTraceWell ? WellPicture() : "",
                       gTraceWell ? 81 * 41 - CountColor(54, 348, 134, 388, 0) : 0});
     if (gBeforePass) gBeforePass(gTrace.size());
@@ -122,6 +121,7 @@ TEST_F(GameLoop, SidewaysMoveIntoBlocksLandsThePieceWhereItIsDrawn) {
     // Kind 1 dropped at columns 4..6; the O (kind 3) dropped at columns 7, 8
     // and moved left into it as soon as it stands on the floor.
     bool pushed = false;
+    // cppcheck-suppress danglingLifetime ; nothing calls it after Play, and TearDown clears it
     gBeforePass = [&pushed](size_t) {
         if (!pushed && DrawnX == 6 && DrawnY == 19) pushed = PushKeystroke('7', 0);
     };
@@ -201,7 +201,6 @@ TEST_F(GameLoop, KeyLCyclesTheKindAndResetsTheRotationAfterKindSeven) {
     // Kind 1 to 2 in rotation 2 keeps the rotation; on to kind 7, rotation 2;
     // kind 7 gives kind 1 in rotation 1.
     Play("8 L L L L L L R L R Esc");
-    const std::string blank = Picture({}).substr(44);
     EXPECT_EQ(gTrace[3].well, Picture({"0000200000", "0000220000", "0000020000"}));
     EXPECT_EQ(gTrace[8].well, Picture({"0000700000", "0000700000", "0000700000", "0000700000"}));
     EXPECT_EQ(gTrace[10].well, Picture({"0001100000", "0000110000"}));
@@ -224,7 +223,7 @@ TEST_F(GameLoop, ZeroIsAPrefixAndTheGameWaitsForTheKeyAfterIt) {
     struct Case {
         const char* script;
         size_t passes;
-    } cases[] = {{"0 wait:1000 7 Esc", 2}, {"0 0 7 Esc", 3}};
+    } const cases[] = {{"0 wait:1000 7 Esc", 2}, {"0 0 7 Esc", 3}};
     for (const Case& k : cases) {
         SetUp();
         Play(k.script);
@@ -307,6 +306,7 @@ TEST_F(GameLoop, FlatPieceOnTheFloorLandsOnATwoRowProposal) {
     // Kind 7 flat, dropped; once it stands on the floor in row 20, a "4" read
     // in a pass in which the held drop also acts proposes row 22.
     bool pushed = false;
+    // cppcheck-suppress danglingLifetime ; nothing calls it after Play, and TearDown clears it
     gBeforePass = [&pushed](size_t pass) {
         if (!pushed && DrawnY == 20 && pass % 100 == 0) pushed = PushKeystroke('4', 0);
     };

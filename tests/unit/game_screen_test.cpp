@@ -111,7 +111,7 @@ TEST(GameScreen, WellCellsAndMiniaturesInBothBlockStyleFamilies) {
     struct Case {
         int16_t style;
         bool byKind;
-    } cases[] = {{17, true}, {9, false}};
+    } const cases[] = {{17, true}, {9, false}};
     for (const Case& k : cases) {
         PlayUntilEscape(k.style);
         auto fill = [&](int kind) { return k.byKind ? kind : k.style; };
