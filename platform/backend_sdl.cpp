@@ -211,6 +211,15 @@ void WaitEvents(int ms) {
     }
 }
 
+// SDL's drivers that draw into memory only: "dummy", "evdev" (dummy with
+// the console's input devices) and "offscreen".
+bool InvisibleVideoDriver(const char* name) {
+    for (const char* invisible : {"dummy", "evdev", "offscreen"}) {
+        if (SDL_strcasecmp(name, invisible) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BackendOpenDisplay(CountedString& why) {
@@ -218,6 +227,16 @@ bool BackendOpenDisplay(CountedString& why) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = MakeCounted(
             (std::string("no display could be opened (") + SDL_GetError() + ")").c_str());
+        return false;
+    }
+    // Without a display SDL falls back to a driver that shows nobody
+    // anything, and the game would wait for keys that cannot come.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || InvisibleVideoDriver(driver)) {
+        why = MakeCounted((std::string("no display could be opened (the ") +
+                           (driver ? driver : "unknown") + " video driver shows no window)")
+                              .c_str());
+        SDL_Quit();
         return false;
     }
     return true;
