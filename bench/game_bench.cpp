@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/shared_state.h"
 #include "game/play_game.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/shared_state.h"
 
 namespace {
 

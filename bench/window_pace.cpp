@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "frame/frame.h"
-#include "frame/shared_state.h"
 #include "game/play_game.h"
-#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
+#include "state/shared_state.h"
 
 namespace {
 

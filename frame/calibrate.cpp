@@ -1,7 +1,7 @@
 #include "frame/frame.h"
-#include "frame/shared_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "state/shared_state.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "frame/frame.h"
 #include "frame/frame_texts.h"
-#include "frame/shared_state.h"
 #include "menus/main_menu.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
+#include "state/shared_state.h"
 #include "ui/text.h"
 
 void OpenGraphics() {

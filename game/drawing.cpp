@@ -1,8 +1,9 @@
 #include "game/drawing.h"
 
-#include "frame/shared_state.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
+#include "state/shared_state.h"
+#include "ui/boxes.h"
 
 namespace {
 
@@ -117,3 +118,5 @@ void RedrawBoard() {
         }
     }
 }
+
+void ShowScore() { DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score)); }

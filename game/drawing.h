@@ -1,4 +1,4 @@
-// The pieces and the landed blocks on the screen.
+// The pieces, the landed blocks and the score field on the screen.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,5 @@ void DrawPieceAt(PieceKind kind, Rotation rotation, int8_t originX, int8_t origi
 void ErasePiece(PieceKind kind, Rotation rotation);
 // Clears the well and draws every filled cell with the block style's fill.
 void RedrawBoard();
+// The score field of the game screen: Score, clamped to 16 bits.
+void ShowScore();

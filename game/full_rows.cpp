@@ -1,10 +1,10 @@
 #include "game/full_rows.h"
 
-#include "frame/shared_state.h"
 #include "game/drawing.h"
 #include "game/pieces.h"
 #include "platform/clock.h"
 #include "platform/speaker.h"
+#include "state/shared_state.h"
 #include "ui/boxes.h"
 
 namespace {

@@ -1,19 +1,19 @@
 #include "game/play_game.h"
 
-#include "frame/shared_state.h"
 #include "game/drawing.h"
 #include "game/full_rows.h"
 #include "game/game_texts.h"
 #include "game/pieces.h"
 #include "platform/graphics.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "state/shared_state.h"
 #include "ui/boxes.h"
 #include "ui/text.h"
 
 namespace {
 
-constexpr uint8_t kEscape = 27;
 // Matches no command, and no key gives it: every key passes through UpCase.
 constexpr uint8_t kNoKey = 'r';
 
@@ -223,7 +223,7 @@ void PlayGame(uint8_t SoundFlag) {
 
         if (Score > int32_t{static_cast<int16_t>(Level * 1000)} && Level != 9) RaiseLevel();
 
-        if (GameKey == kEscape || GameOver == 1) break;
+        if (GameKey == KeyEscape || GameOver == 1) break;
     }
     SoundOn = SoundFlag;
 }

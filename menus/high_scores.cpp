@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "frame/shared_state.h"
 #include "game/game_texts_shared.h"
 #include "menus/menu_texts.h"
 #include "platform/clock.h"
@@ -10,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 #include "ui/boxes.h"
 #include "ui/text.h"
 #include "ui/text_field.h"

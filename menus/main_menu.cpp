@@ -1,6 +1,5 @@
 #include "menus/main_menu.h"
 
-#include "frame/shared_state.h"
 #include "game/game_texts_shared.h"
 #include "game/play_game.h"
 #include "menus/high_scores.h"
@@ -8,14 +7,13 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 #include "ui/boxes.h"
 #include "ui/text.h"
 
 namespace {
-
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
 
 // On a screen without colour text modes the sixteen colours become greys.
 void SetGreyPalette() {
@@ -36,8 +34,8 @@ void DrawValues() {
 }
 
 bool IsCommand(uint8_t ch) {
-    return ch == kEnter || ch == kEscape || ch == '+' || ch == '-' || (ch >= '1' && ch <= '9') ||
-           ch == 'I' || ch == 'L' || ch == 'S';
+    return ch == KeyEnter || ch == KeyEscape || ch == '+' || ch == '-' ||
+           (ch >= '1' && ch <= '9') || ch == 'I' || ch == 'L' || ch == 'S';
 }
 
 // A "0" read first is dropped and the next character counts instead.
@@ -145,16 +143,16 @@ void MainMenu() {
                 DrawMenu();
                 LastKey = 'I';
                 break;
-            case kEnter:
+            case KeyEnter:
                 PlayAndScore();
                 DrawMenu();
-                LastKey = kEnter;
+                LastKey = KeyEnter;
                 break;
-            case kEscape:
+            case KeyEscape:
                 DrawCaptionBox(200, 230, 440, 260, 2, Descramble(QuitQuestionText));
                 LastKey = UpCase(ReadKey());
                 if (LastKey == 'Y') {
-                    LastKey = kEscape;
+                    LastKey = KeyEscape;
                 } else {
                     DrawMenu();
                 }
@@ -162,6 +160,6 @@ void MainMenu() {
             default:
                 Level = static_cast<int8_t>(LastKey - '0');
         }
-        if (LastKey == kEscape) return;
+        if (LastKey == KeyEscape) return;
     }
 }

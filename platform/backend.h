@@ -1,14 +1,13 @@
 // The seam between the platform's services and the backend that shows them:
 // the window (SDL) or the scripted headless runner. Exactly one backend is
-// linked into each executable; the services call the Backend* functions and
-// the backend uses the rest of this header.
+// linked into each executable and provides these functions; the services call
+// them. What a backend uses of the services is in the services' own headers
+// (clock.h, keyboard.h, graphics.h, console.h), under "For the backends".
 #pragma once
 
 #include <cstdint>
 
 #include "counted_string.h"
-
-// --- Provided by the backend ----------------------------------------------
 
 // Makes the display usable; false, with a one-line reason, when none opens.
 bool BackendOpenDisplay(CountedString& why);
@@ -23,39 +22,3 @@ void BackendWaitForKey();
 void BackendSound(int64_t us, uint16_t hz);
 // Ends the run.
 [[noreturn]] void BackendHalt(int code);
-
-// --- Provided by the services, for the backend ----------------------------
-
-// Virtual microseconds since the start of the run.
-int64_t VirtualUs();
-// Moves the virtual clock forward (never back) without charging a service.
-void AdvanceVirtualTo(int64_t us);
-// The services call BackendTimePassed once the clock reaches this.
-extern int64_t BackendWakeUs;
-
-// The date (days since 1970-01-01) and time of day at virtual time 0.
-void SetStartDateTime(int64_t days, int64_t timeOfDayUs);
-void SetStartupTextMode(uint16_t mode);
-
-// False when the queue already holds 15 keystrokes.
-bool PushKeystroke(uint8_t ch, uint8_t scan);
-// No keystroke waits and no scan code is pending.
-bool KeyboardIdle();
-
-// The picture: 640 x 480 colour numbers, row by row.
-const uint8_t* ScreenPixels();
-// Colours 0..15 as 0xRRGGBB, from the colour registers as they are now.
-void ScreenPalette(uint32_t rgb[16]);
-// Grows at every change of the picture or the palette.
-uint64_t ScreenVersion();
-
-// Writes the picture as an RGB PNG; false on failure.
-bool WriteScreenPng(const char* path);
-
-// Days since 1970-01-01 of a civil date, and back.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
-void CivilFromDays(int64_t days, int64_t& y, unsigned& m, unsigned& d);
-
-// Characters of the PC character set as Unicode, and back (0 when absent).
-uint32_t Cp437ToUnicode(uint8_t ch);
-uint8_t UnicodeToCp437(uint32_t code);

@@ -7,7 +7,11 @@
 #include <sstream>
 
 #include "backend.h"
+#include "clock.h"
 #include "headless.h"
+#include "key_codes.h"
+#include "keyboard.h"
+#include "screen_png.h"
 
 namespace {
 
@@ -122,29 +126,34 @@ void BackendHalt(int code) {
     std::exit(code);
 }
 
+bool ParseNumber(const std::string& s, int64_t max, int64_t& out) {
+    if (s.empty() || s.size() > 12) return false;
+    out = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return out <= max;
+}
+
 bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
                     std::string& error) {
     struct Named {
         const char* name;
         uint8_t ch, scan;
     };
+    // clang-format off
     static const Named kNamed[] = {
-        {"Enter", 13, 0}, {"Esc", 27, 0},  {"Space", 32, 0}, {"Backspace", 8, 0}, {"Tab", 9, 0},
-        {"Up", 0, 72},    {"Down", 0, 80}, {"Left", 0, 75},  {"Right", 0, 77},    {"Home", 0, 71},
-        {"End", 0, 79},   {"PgUp", 0, 73}, {"PgDn", 0, 81},  {"Ins", 0, 82},      {"Del", 0, 83},
-        {"F1", 0, 59},    {"F2", 0, 60},   {"F3", 0, 61},    {"F4", 0, 62},       {"F5", 0, 63},
-        {"F6", 0, 64},    {"F7", 0, 65},   {"F8", 0, 66},    {"F9", 0, 67},       {"F10", 0, 68},
-        {"F11", 0, 133},  {"F12", 0, 134},
+        {"Enter", KeyEnter, 0},         {"Esc", KeyEscape, 0}, {"Space", ' ', 0},
+        {"Backspace", KeyBackspace, 0}, {"Tab", KeyTab, 0},
+        {"Up", 0, ScanUp},     {"Down", 0, ScanDown}, {"Left", 0, ScanLeft}, {"Right", 0, ScanRight},
+        {"Home", 0, ScanHome}, {"End", 0, ScanEnd},   {"PgUp", 0, ScanPgUp}, {"PgDn", 0, ScanPgDn},
+        {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},
+        {"F1", 0, ScanF1},     {"F2", 0, ScanF2},     {"F3", 0, ScanF3},     {"F4", 0, ScanF4},
+        {"F5", 0, ScanF5},     {"F6", 0, ScanF6},     {"F7", 0, ScanF7},     {"F8", 0, ScanF8},
+        {"F9", 0, ScanF9},     {"F10", 0, ScanF10},   {"F11", 0, ScanF11},   {"F12", 0, ScanF12},
     };
-    auto number = [](const std::string& s, int64_t max, int64_t& out) {
-        if (s.empty() || s.size() > 12) return false;
-        out = 0;
-        for (char c : s) {
-            if (c < '0' || c > '9') return false;
-            out = out * 10 + (c - '0');
-        }
-        return out <= max;
-    };
+    // clang-format on
     std::istringstream in(script);
     std::string word;
     while (in >> word) {
@@ -154,14 +163,14 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
         if (word.size() == 1) {
             t.ch = static_cast<uint8_t>(word[0]);
         } else if (word.rfind("chr:", 0) == 0) {
-            ok = number(word.substr(4), 255, n);
+            ok = ParseNumber(word.substr(4), 255, n);
             t.ch = static_cast<uint8_t>(n);
         } else if (word.rfind("scan:", 0) == 0) {
-            ok = number(word.substr(5), 255, n);
+            ok = ParseNumber(word.substr(5), 255, n);
             t.scan = static_cast<uint8_t>(n);
         } else if (word.rfind("wait:", 0) == 0) {
             t.kind = ScriptToken::Wait;
-            ok = number(word.substr(5), 1000000000000LL, t.waitMs);
+            ok = ParseNumber(word.substr(5), 1000000000000LL, t.waitMs);
         } else if (word.rfind("shot:", 0) == 0) {
             t.kind = ScriptToken::Shot;
             t.file = word.substr(5);

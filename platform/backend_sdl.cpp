@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "backend.h"
+#include "clock.h"
 #include "graphics.h"
 #include "key_map.h"
+#include "keyboard.h"
 
 namespace {
 

@@ -28,3 +28,24 @@ void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundr
 // Weekday 0 is Sunday.
 void GetDate(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& weekday);
 void Delay(uint16_t ms);
+
+// Moves the clock forward by us, as a service's work does (KeyPressed, and
+// the tests).
+void ChargeVirtualUs(int64_t us);
+
+// Replaces the emulated clock reading of GetTime (the read is still charged),
+// for the tests; nullptr restores it.
+using TimeSource = void (*)(uint16_t& hour, uint16_t& minute, uint16_t& second,
+                            uint16_t& hundredths);
+void SetTimeSource(TimeSource source);
+
+// --- For the backends and the runners --------------------------------------
+
+// Virtual microseconds since the start of the run.
+int64_t VirtualUs();
+// Moves the virtual clock forward (never back) without charging a service.
+void AdvanceVirtualTo(int64_t us);
+// The clock calls BackendTimePassed once it reaches this.
+extern int64_t BackendWakeUs;
+// The date (days since 1970-01-01) and time of day at virtual time 0.
+void SetStartDateTime(int64_t days, int64_t timeOfDayUs);

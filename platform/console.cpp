@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "backend.h"
+#include "cp437.h"
 
 namespace {
 uint16_t gStartupTextMode = 3;

@@ -8,6 +8,8 @@
 void ClrScr();
 // The text mode at start-up: 0..3 and 7, plus 256 for more than 25 rows.
 uint16_t StartupTextMode();
+// Set by the runner before the program starts.
+void SetStartupTextMode(uint16_t mode);
 
 // Writes a text to standard output (characters 128..255 as UTF-8); false on
 // failure.

@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "cp437.h"
 
 namespace {
 

@@ -53,3 +53,12 @@ void SetRGBPalette(int16_t reg, int16_t red, int16_t green, int16_t blue);
 
 // The colour number at (x, y), 0 outside the screen.
 uint8_t GetPixel(int16_t x, int16_t y);
+
+// --- For the backends ------------------------------------------------------
+
+// The picture: 640 x 480 colour numbers, row by row.
+const uint8_t* ScreenPixels();
+// Colours 0..15 as 0xRRGGBB, from the colour registers as they are now.
+void ScreenPalette(uint32_t rgb[16]);
+// Grows at every change of the picture or the palette.
+uint64_t ScreenVersion();

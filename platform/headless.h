@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-// Replaces the emulated clock reading of GetTime (the read is still charged).
-using TimeSource = void (*)(uint16_t& hour, uint16_t& minute, uint16_t& second,
-                            uint16_t& hundredths);
-void SetTimeSource(TimeSource source);
-void ChargeVirtualUs(int64_t us);
-void SeedRandom(uint32_t seed);
+// A decimal number of at most 12 digits, no sign, at most max; false
+// otherwise.
+bool ParseNumber(const std::string& s, int64_t max, int64_t& out);
 
 // One token of a key script.
 struct ScriptToken {

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "backend.h"
+#include "calendar.h"
+#include "clock.h"
+#include "console.h"
 #include "frame/frame.h"
 #include "headless.h"
 
@@ -19,16 +21,6 @@ const char kUsage[] =
 [[noreturn]] void UsageError(const std::string& message) {
     std::fprintf(stderr, "fourfall-headless: %s; %s\n", message.c_str(), kUsage);
     std::exit(64);
-}
-
-bool ParseNumber(const std::string& s, int64_t max, int64_t& out) {
-    if (s.empty() || s.size() > 12) return false;
-    out = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    return out <= max;
 }
 
 // "YYYY-MM-DD HH:MM:SS.hh"

@@ -1,6 +1,7 @@
 #include "key_map.h"
 
-#include "backend.h"
+#include "cp437.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -12,24 +13,43 @@ struct Keystroke {
 // Keys that always give the same keystroke: the control keys with their
 // character, the others with character 0 and their PC scan code.
 constexpr Keystroke kFixedKeys[] = {
-    {SDL_SCANCODE_RETURN, 13, 28},   {SDL_SCANCODE_KP_ENTER, 13, 28}, {SDL_SCANCODE_ESCAPE, 27, 1},
-    {SDL_SCANCODE_BACKSPACE, 8, 14}, {SDL_SCANCODE_TAB, 9, 15},       {SDL_SCANCODE_F1, 0, 59},
-    {SDL_SCANCODE_F2, 0, 60},        {SDL_SCANCODE_F3, 0, 61},        {SDL_SCANCODE_F4, 0, 62},
-    {SDL_SCANCODE_F5, 0, 63},        {SDL_SCANCODE_F6, 0, 64},        {SDL_SCANCODE_F7, 0, 65},
-    {SDL_SCANCODE_F8, 0, 66},        {SDL_SCANCODE_F9, 0, 67},        {SDL_SCANCODE_F10, 0, 68},
-    {SDL_SCANCODE_F11, 0, 133},      {SDL_SCANCODE_F12, 0, 134},      {SDL_SCANCODE_HOME, 0, 71},
-    {SDL_SCANCODE_UP, 0, 72},        {SDL_SCANCODE_PAGEUP, 0, 73},    {SDL_SCANCODE_LEFT, 0, 75},
-    {SDL_SCANCODE_RIGHT, 0, 77},     {SDL_SCANCODE_END, 0, 79},       {SDL_SCANCODE_DOWN, 0, 80},
-    {SDL_SCANCODE_PAGEDOWN, 0, 81},  {SDL_SCANCODE_INSERT, 0, 82},    {SDL_SCANCODE_DELETE, 0, 83},
+    {SDL_SCANCODE_RETURN, KeyEnter, ScanEnter},
+    {SDL_SCANCODE_KP_ENTER, KeyEnter, ScanEnter},
+    {SDL_SCANCODE_ESCAPE, KeyEscape, ScanEscape},
+    {SDL_SCANCODE_BACKSPACE, KeyBackspace, ScanBackspace},
+    {SDL_SCANCODE_TAB, KeyTab, ScanTab},
+    {SDL_SCANCODE_F1, 0, ScanF1},
+    {SDL_SCANCODE_F2, 0, ScanF2},
+    {SDL_SCANCODE_F3, 0, ScanF3},
+    {SDL_SCANCODE_F4, 0, ScanF4},
+    {SDL_SCANCODE_F5, 0, ScanF5},
+    {SDL_SCANCODE_F6, 0, ScanF6},
+    {SDL_SCANCODE_F7, 0, ScanF7},
+    {SDL_SCANCODE_F8, 0, ScanF8},
+    {SDL_SCANCODE_F9, 0, ScanF9},
+    {SDL_SCANCODE_F10, 0, ScanF10},
+    {SDL_SCANCODE_F11, 0, ScanF11},
+    {SDL_SCANCODE_F12, 0, ScanF12},
+    {SDL_SCANCODE_HOME, 0, ScanHome},
+    {SDL_SCANCODE_UP, 0, ScanUp},
+    {SDL_SCANCODE_PAGEUP, 0, ScanPgUp},
+    {SDL_SCANCODE_LEFT, 0, ScanLeft},
+    {SDL_SCANCODE_RIGHT, 0, ScanRight},
+    {SDL_SCANCODE_END, 0, ScanEnd},
+    {SDL_SCANCODE_DOWN, 0, ScanDown},
+    {SDL_SCANCODE_PAGEDOWN, 0, ScanPgDn},
+    {SDL_SCANCODE_INSERT, 0, ScanIns},
+    {SDL_SCANCODE_DELETE, 0, ScanDel},
 };
 
 // The keypad without Num Lock acts as the cursor keys; with it, it types
 // digits, which come as text.
 constexpr Keystroke kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, 0, 71},      {SDL_SCANCODE_KP_8, 0, 72}, {SDL_SCANCODE_KP_9, 0, 73},
-    {SDL_SCANCODE_KP_4, 0, 75},      {SDL_SCANCODE_KP_6, 0, 77}, {SDL_SCANCODE_KP_1, 0, 79},
-    {SDL_SCANCODE_KP_2, 0, 80},      {SDL_SCANCODE_KP_3, 0, 81}, {SDL_SCANCODE_KP_0, 0, 82},
-    {SDL_SCANCODE_KP_PERIOD, 0, 83},
+    {SDL_SCANCODE_KP_7, 0, ScanHome},  {SDL_SCANCODE_KP_8, 0, ScanUp},
+    {SDL_SCANCODE_KP_9, 0, ScanPgUp},  {SDL_SCANCODE_KP_4, 0, ScanLeft},
+    {SDL_SCANCODE_KP_6, 0, ScanRight}, {SDL_SCANCODE_KP_1, 0, ScanEnd},
+    {SDL_SCANCODE_KP_2, 0, ScanDown},  {SDL_SCANCODE_KP_3, 0, ScanPgDn},
+    {SDL_SCANCODE_KP_0, 0, ScanIns},   {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
 };
 
 template <size_t N>
@@ -39,10 +59,6 @@ const Keystroke* Find(const Keystroke (&keys)[N], SDL_Scancode sc) {
     }
     return nullptr;
 }
-
-// The PC scan codes of the letter keys A..Z, by their place on the keyboard.
-constexpr uint8_t kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 }  // namespace
 
@@ -57,11 +73,11 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
     }
     // Ctrl + letter follows the layout's letter; Alt + letter the key's place.
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-        ch = static_cast<uint8_t>(sym - SDLK_a + 1);
+        ch = static_cast<uint8_t>(sym - SDLK_a + KeyCtrlA);
         return KeyAction::PushDropText;
     }
     if ((mod & KMOD_LALT) && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        scan = kLetterScanCodes[sc - SDL_SCANCODE_A];
+        scan = LetterScanCodes[sc - SDL_SCANCODE_A];
         return KeyAction::PushDropText;
     }
     const Keystroke* k = Find(kFixedKeys, sc);

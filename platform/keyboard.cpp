@@ -2,7 +2,6 @@
 
 #include "backend.h"
 #include "clock.h"
-#include "headless.h"
 
 namespace {
 

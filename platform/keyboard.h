@@ -10,3 +10,10 @@ bool KeyPressed();
 uint8_t ReadKey();
 // a..z become A..Z; everything else is unchanged.
 uint8_t UpCase(uint8_t ch);
+
+// --- For the backends ------------------------------------------------------
+
+// False when the queue already holds 15 keystrokes.
+bool PushKeystroke(uint8_t ch, uint8_t scan);
+// No keystroke waits and no scan code is pending.
+bool KeyboardIdle();

@@ -1,7 +1,9 @@
 // fourfall: the program in a window.
 #include <ctime>
 
-#include "backend.h"
+#include "calendar.h"
+#include "clock.h"
+#include "console.h"
 #include "frame/frame.h"
 
 int main() {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "frame/shared_state.h"
 #include "platform/graphics.h"
 #include "ui/text.h"
 
@@ -51,5 +50,3 @@ int16_t ClampToInt16(int32_t value) {
     if (value < -32768) return -32768;
     return static_cast<int16_t>(value);
 }
-
-void ShowScore() { DrawNumberBox(35, 100, 440, 4, ClampToInt16(Score)); }

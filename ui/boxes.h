@@ -13,8 +13,6 @@ void DrawBevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Clears the strip of a number field and shows value centred between x1 and
 // x2; y is 2 pixels above the digits. Leaves colour c + 8, fill 1 in 8.
 void DrawNumberBox(int16_t x1, int16_t x2, int16_t y, uint8_t c, int16_t value);
-// The score field of the game screen.
-void ShowScore();
 
 // A 32-bit value for a 16-bit field: clamped, so that a large score shows as
 // 32767 instead of wrapping round to a negative number.

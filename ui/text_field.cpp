@@ -1,5 +1,6 @@
 #include "ui/text_field.h"
 
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "ui/boxes.h"
 #include "ui/text.h"
@@ -44,11 +45,11 @@ void ReadTextField() {
             AppendCounted(EntryText, MakeCounted(k));
             ++p;
         }
-        if (k == 8 && p > 1) {
+        if (k == KeyBackspace && p > 1) {
             --p;
             DrawShadowText(CellX(p), EntryY, MakeCounted(kBlock), EntryBlankColor);
             if (EntryText.Length > p - 1) EntryText.Length = static_cast<uint8_t>(p - 1);
         }
-        if (k1 == 13) return;
+        if (k1 == KeyEnter) return;
     }
 }

@@ -7,13 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/shared_state.h"
 #include "menus/high_scores.h"
 #include "menus/main_menu.h"
-#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 #include "ui/text.h"

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/shared_state.h"
-#include "platform/backend.h"
-#include "platform/headless.h"
+#include "platform/calendar.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "state/shared_state.h"
 
 namespace {
 

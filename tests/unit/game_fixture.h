@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/shared_state.h"
 #include "game/pieces.h"
 #include "game/play_game.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "state/shared_state.h"
 #include "support/test_support.h"
 
 // An empty well with its floor, then the given rows ('#' filled, '.' empty,

@@ -5,7 +5,9 @@
 
 #include "game/drawing.h"
 #include "game/full_rows.h"
-#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
 #include "ui/boxes.h"
 #include "unit/game_fixture.h"
 

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "game/drawing.h"
-#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/random.h"
 #include "ui/boxes.h"
 #include "unit/game_fixture.h"

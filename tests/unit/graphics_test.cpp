@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/font.h"
+#include "platform/screen_png.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/shared_state.h"
-#include "platform/backend.h"
+#include "platform/calendar.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 #include "ui/text.h"

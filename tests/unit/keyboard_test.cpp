@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
-
 namespace {
 
 void Drain() {

@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/shared_state.h"
 #include "game/game_texts_shared.h"
 #include "menus/high_scores.h"
 #include "menus/main_menu.h"
 #include "menus/menu_texts.h"
-#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 #include "ui/text.h"

@@ -1,7 +1,6 @@
 // The headless runner's key script: parsing and the timing of its tokens.
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"

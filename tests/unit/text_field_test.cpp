@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-#include "frame/shared_state.h"
+#include "game/drawing.h"
 #include "platform/graphics.h"
+#include "state/shared_state.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 

@@ -1,4 +1,4 @@
-#include "frame/shared_state.h"
+#include "state/shared_state.h"
 
 int32_t Score = 0;
 int16_t Lines = 0;

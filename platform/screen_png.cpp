@@ -1,9 +1,10 @@
+#include "screen_png.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "backend.h"
 #include "graphics.h"
 
 bool WriteScreenPng(const char* path) {

@@ -1,0 +1,16 @@
+#include "speaker.h"
+
+#include "backend.h"
+#include "clock.h"
+
+namespace {
+uint16_t gSpeakerHz = 0;
+}
+
+void Sound(uint16_t hz) {
+    if (hz == gSpeakerHz) return;
+    gSpeakerHz = hz;
+    BackendSound(VirtualUs(), hz);
+}
+
+void NoSound() { Sound(0); }
