@@ -62,17 +62,20 @@ check_style() {
     cd "$start_dir"
 }
 
+# configure_and_build DIR [TARGET] -- [CMAKE OPTION]...
 configure_and_build() {
-    local dir=$1
+    local dir=$1 target=()
+    shift
+    if [ "$1" != "--" ]; then target=(--target "$1"); shift; fi
     shift
     cmake -S "$here" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir"
+    cmake --build "$dir" "${target[@]}"
 }
 
 case "${1:-}" in
     play)
         install_missing "${BUILD_PACKAGES[@]}"
-        configure_and_build "$here/.build/play" -DCMAKE_BUILD_TYPE=Release \
+        configure_and_build "$here/.build/play" fourfall -- -DCMAKE_BUILD_TYPE=Release \
             -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF
         cd "$start_dir"  # the score file lives in the directory the game starts in
         exec "$here/.build/play/fourfall"
@@ -81,10 +84,10 @@ case "${1:-}" in
         install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         check_style
         jobs=$(nproc)
-        configure_and_build "$here/.build/test" -DFOURFALL_WERROR=ON
+        configure_and_build "$here/.build/test" -- -DFOURFALL_WERROR=ON
         ctest --test-dir "$here/.build/test" --output-on-failure -j "$jobs"
         echo "fourfall.sh: the same tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-        configure_and_build "$here/.build/asan" -DFOURFALL_WERROR=ON -DFOURFALL_SANITIZE=ON \
+        configure_and_build "$here/.build/asan" -- -DFOURFALL_WERROR=ON -DFOURFALL_SANITIZE=ON \
             -DCMAKE_BUILD_TYPE=Debug -DFOURFALL_BENCH=OFF
         ctest --test-dir "$here/.build/asan" --output-on-failure -j "$jobs"
         ;;

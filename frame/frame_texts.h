@@ -9,3 +9,6 @@ inline constexpr CountedString FailureLeadText = StoreText<7>(u8"Startup");
 inline constexpr CountedString DriverPathText = StoreText<9>(u8"./drivers");
 inline constexpr CountedString ClosingText =
     StoreText<47>(u8"Thanks for playing Fourfall! Press a key. Ćao!");
+// What the run-time error report names when the failure line cannot be written.
+inline constexpr CountedString StdoutFailedText =
+    StoreText<31>(u8"cannot write to standard output");

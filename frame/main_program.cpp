@@ -20,7 +20,7 @@ void OpenGraphics() {
 void FatalGraphicsError(CountedString message) {
     if (!WriteText(message) || !WriteText(MakeCounted(": ")) ||
         !WriteText(GraphErrorMsg(GraphResult())) || !WriteLineEnd()) {
-        RunError(errno ? errno : EIO, "cannot write to standard output");
+        RunError(errno ? errno : EIO, Descramble(StdoutFailedText));
     }
     Halt(1);
 }

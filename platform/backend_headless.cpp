@@ -108,7 +108,9 @@ void BackendWaitForKey() {
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
-    std::string line = std::to_string(us / 1000) + (hz ? " " + std::to_string(hz) : " off");
+    std::string line = std::to_string(us / 1000);
+    line += ' ';
+    line += hz ? std::to_string(hz) : std::string("off");
     gSoundLines.push_back(line);
     if (gSoundLog) std::fprintf(gSoundLog, "%s\n", line.c_str());
 }

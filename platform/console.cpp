@@ -9,7 +9,14 @@ namespace {
 uint16_t gStartupTextMode = 3;
 }
 
-void SetStartupTextMode(uint16_t mode) { gStartupTextMode = mode; }
+// The text modes are 0..3 and 7, each possibly with 256 for more than 25
+// rows; the screen is switched from any other mode to 3 before the program
+// starts.
+void SetStartupTextMode(uint16_t mode) {
+    const uint16_t base = mode & 0xFF;
+    const bool textMode = mode <= 0x1FF && (base <= 3 || base == 7);
+    gStartupTextMode = textMode ? mode : 3;
+}
 uint16_t StartupTextMode() { return gStartupTextMode; }
 
 // Nothing shows the text screen here, so there is nothing to clear.
@@ -45,4 +52,11 @@ void Halt(int code) {
 void RunError(int code, const char* what) {
     std::printf("Runtime error %d: %s\n", code, what);
     Halt(code);
+}
+
+void RunError(int code, const CountedString& what) {
+    char text[256];
+    for (int i = 0; i < what.Length; ++i) text[i] = static_cast<char>(what.Chars[i]);
+    text[what.Length] = '\0';
+    RunError(code, text);
 }

@@ -21,3 +21,4 @@ bool WriteLineEnd();
 // The run-time error report: one line on standard output naming the error
 // number and what failed, then the end of the run with that number.
 [[noreturn]] void RunError(int code, const char* what);
+[[noreturn]] void RunError(int code, const CountedString& what);

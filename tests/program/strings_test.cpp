@@ -28,7 +28,7 @@ const CountedString kStoredTexts[] = {
     HelpLine3Text,    HelpLine4Text,         HelpLine5Text,         HelpLine6Text,
     HelpLine7Text,    HelpLine8Text,         HelpLine9Text,         HelpLine10Text,
     HelpLine11Text,   HelpLine12Text,        ScoreFileName,         TableTitleText,
-    EntryTitleText,   EntryHintText,
+    EntryTitleText,   EntryHintText,         StdoutFailedText,
 };
 
 TEST(Strings, NoStoredTextIsReadableInTheProgram) {

@@ -174,12 +174,21 @@ TEST_F(MenuKeysTest, HelpPageFromPageUpAndAKeyWaitingAfterIt) {
 TEST_F(MenuKeysTest, GreyPaletteForTextModesWithoutColour) {
     // Components keep their low six bits: 200 gives 8.
     const int greys[16] = {0, 47, 47, 47, 47, 47, 47, 47, 26, 46, 46, 56, 8, 56, 56, 56};
-    for (uint16_t mode : {0, 1, 2, 3, 7, 259}) {
+    // A mode that is not a text mode is switched to 3 first, and 3 has colour.
+    const struct {
+        uint16_t mode;
+        bool grey;
+    } cases[] = {
+        {0, true},    {1, false},   {2, true},    {3, false},     {7, true},
+        {256, true},  {257, true},  {259, true},  {263, true},    {4, false},
+        {5, false},   {6, false},   {8, false},   {19, false},    {255, false},
+        {260, false}, {512, false}, {515, false}, {65535, false},
+    };
+    for (const auto& [mode, grey] : cases) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(Run("Esc Y", mode), -1);
         uint32_t rgb[16];
         ScreenPalette(rgb);
-        const bool grey = mode != 1 && mode != 3;
         for (int c = 0; c < 16; ++c) {
             const uint32_t v = static_cast<uint32_t>((greys[c] << 2) | (greys[c] >> 4));
             EXPECT_EQ(rgb[c], grey ? (v << 16 | v << 8 | v) : EgaRgb(c)) << "colour " << c;
