@@ -18,7 +18,7 @@ TEST(Start, TextModesOutsideTheTextModesStartAsMode3) {
     auto menu = [&](const std::string& mode) {
         const std::string shot = "menu-" + mode + ".png";
         EXPECT_EQ(RunIn(dir, Quote(kRunner) + " --text-mode " + mode +
-                                 " --keys 'wait:1500 shot:" + shot + " Esc Y x'"),
+                                 " --keys '5 shot:" + shot + " Esc Y x'"),
                   0)
             << mode;
         return ReadFile(dir + "/" + shot);
