@@ -17,8 +17,8 @@ TEST(Start, TextModesOutsideTheTextModesStartAsMode3) {
     const std::string dir = MakeTempDir();
     auto menu = [&](const std::string& mode) {
         const std::string shot = "menu-" + mode + ".png";
-        EXPECT_EQ(RunIn(dir, Quote(kRunner) + " --text-mode " + mode +
-                                 " --keys '5 shot:" + shot + " Esc Y x'"),
+        EXPECT_EQ(RunIn(dir, Quote(kRunner) + " --text-mode " + mode + " --keys '5 shot:" + shot +
+                                 " Esc Y x'"),
                   0)
             << mode;
         return ReadFile(dir + "/" + shot);
