@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/game_texts_shared.h"
 #include "menus/high_scores.h"
@@ -175,15 +177,11 @@ TEST_F(MenuKeysTest, GreyPaletteForTextModesWithoutColour) {
     // Components keep their low six bits: 200 gives 8.
     const int greys[16] = {0, 47, 47, 47, 47, 47, 47, 47, 26, 46, 46, 56, 8, 56, 56, 56};
     // A mode that is not a text mode is switched to 3 first, and 3 has colour.
-    const struct {
-        uint16_t mode;
-        bool grey;
-    } cases[] = {
-        {0, true},    {1, false},   {2, true},    {3, false},     {7, true},
-        {256, true},  {257, true},  {259, true},  {263, true},    {4, false},
-        {5, false},   {6, false},   {8, false},   {19, false},    {255, false},
-        {260, false}, {512, false}, {515, false}, {65535, false},
-    };
+    const uint16_t greyModes[] = {0, 2, 7, 256, 257, 258, 259, 263};
+    const uint16_t colourModes[] = {1, 3, 4, 5, 6, 8, 19, 255, 260, 512, 515, 65535};
+    std::vector<std::pair<uint16_t, bool>> cases;
+    for (uint16_t mode : greyModes) cases.emplace_back(mode, true);
+    for (uint16_t mode : colourModes) cases.emplace_back(mode, false);
     for (const auto& [mode, grey] : cases) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(Run("Esc Y", mode), -1);
