@@ -22,13 +22,15 @@ int64_t gWaitUs = 0;        // waits since then
 std::FILE* gSoundLog = nullptr;
 std::vector<std::string> gSoundLines;
 bool gThrowOnHalt = false;
+bool gPaused = false;  // between a Pause token and the key that ends it
 
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
 
-// Skips waits; returns the due time of the next key or shot, or -1 at the end.
+// Skips waits; returns the due time of the next key, shot or pause, or -1 at
+// the end. While paused the clock stands still: waits pass no time.
 int64_t NextDue() {
     while (gNext < gOptions.script.size() && gOptions.script[gNext].kind == ScriptToken::Wait) {
-        gWaitUs += gOptions.script[gNext].waitMs * 1000;
+        if (!gPaused) gWaitUs += gOptions.script[gNext].waitMs * 1000;
         ++gNext;
     }
     if (gNext == gOptions.script.size()) return -1;
@@ -41,8 +43,14 @@ void RunScript() {
         int64_t due = NextDue();
         if (due < 0 || VirtualUs() < due || !KeyboardIdle()) break;
         const ScriptToken& t = gOptions.script[gNext];
-        if (t.kind == ScriptToken::Key) {
-            PushKeystroke(t.ch, t.scan);
+        if (t.kind == ScriptToken::Pause) {
+            gPaused = true;
+        } else if (t.kind == ScriptToken::Key) {
+            if (gPaused) {
+                gPaused = false;  // the key that ends a pause is swallowed
+            } else {
+                PushKeystroke(t.ch, t.scan);
+            }
         } else if (!WriteScreenPng(t.file.c_str())) {
             std::fprintf(stderr, "fourfall-headless: cannot write %s\n", t.file.c_str());
         }
@@ -51,6 +59,7 @@ void RunScript() {
         ++gNext;
     }
     int64_t due = NextDue();
+    if (gPaused && due < 0) BackendHalt(125);  // paused for good: nothing could resume
     int64_t wake = MaxUs() + 1;
     if (due >= 0) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
     BackendWakeUs = wake;
@@ -61,6 +70,7 @@ void RunScript() {
 bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     gOptions = options;
     gNext = 0;
+    gPaused = false;
     gLastEffectUs = VirtualUs();
     gWaitUs = 0;
     gSoundLines.clear();
@@ -173,6 +183,8 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
         } else if (word.rfind("wait:", 0) == 0) {
             t.kind = ScriptToken::Wait;
             ok = ParseNumber(word.substr(5), 1000000000000LL, t.waitMs);
+        } else if (word == "Pause") {
+            t.kind = ScriptToken::Pause;
         } else if (word.rfind("shot:", 0) == 0) {
             t.kind = ScriptToken::Shot;
             t.file = word.substr(5);

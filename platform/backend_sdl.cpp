@@ -11,6 +11,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "font.h"
 #include "graphics.h"
 #include "key_map.h"
 #include "keyboard.h"
@@ -33,7 +34,10 @@ bool gPacing = false;
 int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
 int64_t gLastPresentUs = -kFrameUs;
-bool gDropText = false;  // the text of a key already taken as Alt or Ctrl + letter
+bool gDropText = false;   // the text of a key already taken as Alt or Ctrl + letter
+bool gPaused = false;     // by the Pause key or the loss of focus, until a key
+int64_t gPausedAtUs = 0;  // wall time at which the pause began
+uint16_t gSpeakerHz = 0;  // the speaker as the program left it
 
 struct ToneChange {
     int64_t sample;
@@ -74,7 +78,14 @@ void AudioCallback(void*, Uint8* stream, int len) {
 }
 
 void OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // silence, never a stop
+    if (gAudio) return;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;  // silence, never a stop
+    }
+    gChanges.clear();
+    gPlayed = 0;
+    gHz = 0;
+    gAnchored = false;
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
@@ -83,6 +94,38 @@ void OpenAudio() {
     want.callback = AudioCallback;
     gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
+}
+
+// A closed device has no thread that wakes to feed silence.
+void CloseAudio() {
+    if (gAudio) SDL_CloseAudioDevice(gAudio);
+    gAudio = 0;
+}
+
+// The presenter's own mark of a pause, over the picture and never in it:
+// the picture at half brightness and the word in the middle.
+void DrawPausedOverlay() {
+    for (int y = 0; y < ScreenHeight; ++y) {
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gFrame->pixels) + y * gFrame->pitch);
+        for (int x = 0; x < ScreenWidth; ++x) row[x] = (row[x] >> 1) & 0x7F7F7Fu;
+    }
+    static const char kWord[] = "Paused";
+    constexpr int kZoom = 3, kLetters = sizeof kWord - 1, kPad = 12;
+    const int w = kLetters * 8 * kZoom, h = 8 * kZoom;
+    const int x0 = (ScreenWidth - w) / 2, y0 = (ScreenHeight - h) / 2;
+    SDL_Rect box{x0 - kPad, y0 - kPad, w + 2 * kPad, h + 2 * kPad};
+    SDL_FillRect(gFrame, &box, 0);
+    for (int i = 0; i < kLetters; ++i) {
+        const auto& glyph = FontRows[static_cast<uint8_t>(kWord[i])];
+        for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < 8; ++c) {
+                if (!(glyph[r] & (0x80 >> c))) continue;
+                SDL_Rect dot{x0 + (i * 8 + c) * kZoom, y0 + r * kZoom, kZoom, kZoom};
+                SDL_FillRect(gFrame, &dot, 0xFFFFFFu);
+            }
+        }
+    }
 }
 
 // The picture goes straight to the window's surface: a renderer would bring
@@ -99,6 +142,7 @@ void Present() {
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gFrame->pixels) + y * gFrame->pitch);
         for (int x = 0; x < ScreenWidth; ++x) row[x] = palette[src[y * ScreenWidth + x] & 15];
     }
+    if (gPaused) DrawPausedOverlay();
     const int w = window->w, h = window->h;
     // Whole-number scaling keeps the pixels sharp; only a window smaller than
     // the picture shrinks it.
@@ -150,35 +194,75 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
+// Every keystroke the window gives enters the queue here.
+void EnqueueKeystroke(uint8_t ch, uint8_t scan) { PushKeystroke(ch, scan); }
+
+// The Pause key or the loss of focus: the program stops where it is, in the
+// backend, until a key press ends the pause (WaitWhilePaused).
+void StartPause() {
+    if (gPaused) return;
+    gPaused = true;
+    gPausedAtUs = WallUs();
+    CloseAudio();
+    gShownVersion = ~0ull;
+}
+
 void OnKeyDown(const SDL_KeyboardEvent& key) {
     uint8_t ch = 0, scan = 0;
-    switch (MapKeyDown(key.keysym, ch, scan)) {
-        case KeyAction::None:
-            gDropText = false;
-            break;
+    const KeyAction action = MapKeyDown(key.keysym, ch, scan);
+    if (action == KeyAction::ToggleFullscreen) {
+        if (!key.repeat) ToggleFullscreen();
+        gDropText = false;
+        return;
+    }
+    if (action == KeyAction::Pause || action == KeyAction::ToggleStrictScale) {
+        if (action == KeyAction::Pause) StartPause();
+        gDropText = false;
+        return;
+    }
+    if (gPaused) {
+        // The key that ends a pause is swallowed, its text with it.
+        if (key.repeat || IsModifierKey(key.keysym.scancode)) return;
+        gPaused = false;
+        gDropText = true;
+        return;
+    }
+    switch (action) {
         case KeyAction::Push:
-            PushKeystroke(ch, scan);
+            EnqueueKeystroke(ch, scan);
             gDropText = false;
             break;
         case KeyAction::PushDropText:
-            PushKeystroke(ch, scan);
+            EnqueueKeystroke(ch, scan);
             gDropText = true;
             break;
-        case KeyAction::ToggleFullscreen:
-            if (!key.repeat) ToggleFullscreen();
+        default:
             gDropText = false;
             break;
     }
 }
 
 void OnText(const char* text) {
-    if (gDropText) {
+    if (gDropText || gPaused) {
         gDropText = false;
         return;
     }
     uint8_t chars[SDL_TEXTINPUTEVENT_TEXT_SIZE];
     const size_t n = MapText(text, chars);
-    for (size_t i = 0; i < n; ++i) PushKeystroke(chars[i], 0);
+    for (size_t i = 0; i < n; ++i) EnqueueKeystroke(chars[i], 0);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            StartPause();
+            break;
+        default:
+            break;
+    }
+    gShownVersion = ~0ull;  // exposed or resized: show the picture again
 }
 
 void Handle(const SDL_Event& e) {
@@ -192,16 +276,37 @@ void Handle(const SDL_Event& e) {
             OnText(e.text.text);
             break;
         case SDL_WINDOWEVENT:
-            gShownVersion = ~0ull;  // exposed or resized: show the picture again
+            OnWindowEvent(e.window);
             break;
         default:
             break;
     }
 }
 
+// While paused the process sleeps until an event; the virtual clock stands
+// still: the wall time of the pause is taken out of the offset.
+void WaitWhilePaused() {
+    if (!gPaused) return;
+    while (gPaused) {
+        if (gWindow && gShownVersion != ScreenVersion()) {
+            gShownVersion = ScreenVersion();
+            Present();
+        }
+        SDL_Event e;
+        if (SDL_WaitEvent(&e)) Handle(e);
+    }
+    gOffsetUs -= WallUs() - gPausedAtUs;
+    gShownVersion = ~0ull;
+    if (gSpeakerHz) {
+        OpenAudio();
+        BackendSound(VirtualUs(), gSpeakerHz);
+    }
+}
+
 void PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
+    WaitWhilePaused();
 }
 
 // Waits up to ms for an event and handles all that came.
@@ -259,7 +364,6 @@ void BackendOpenWindow() {
     gFrame =
         SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
     SDL_StartTextInput();
-    OpenAudio();
     gOffsetUs = VirtualUs() - WallUs();
     gPacing = true;
     gShownVersion = ScreenVersion();
@@ -270,8 +374,7 @@ void BackendOpenWindow() {
 void BackendCloseWindow() {
     gPacing = false;
     BackendWakeUs = INT64_MAX;
-    if (gAudio) SDL_CloseAudioDevice(gAudio);
-    gAudio = 0;
+    CloseAudio();
     if (gFrame) SDL_FreeSurface(gFrame);
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
@@ -283,13 +386,13 @@ void BackendTimePassed() {
         BackendWakeUs = INT64_MAX;
         return;
     }
+    PumpEvents();
     const int64_t v = VirtualUs();
     int64_t wallV = WallUs() + gOffsetUs;
     if (wallV - v > kMaxLagUs) {
         gOffsetUs -= wallV - v;
         wallV = v;
     }
-    PumpEvents();
     // A key cuts a slice's sleep short, so the program takes it at once; a
     // Delay's longer sleep is kept.
     while (v > wallV && (KeyboardIdle() || v - wallV > 2 * kSliceUs)) {
@@ -312,6 +415,9 @@ void BackendWaitForKey() {
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
+    gSpeakerHz = hz;
+    if (!gWindow || gPaused) return;
+    if (hz) OpenAudio();  // the device opens with the first tone
     if (!gAudio) return;
     SDL_LockAudioDevice(gAudio);
     int64_t sample = gAnchorSample + (us - gAnchorUs) * kAudioRate / 1000000;

@@ -9,9 +9,10 @@
 // otherwise.
 bool ParseNumber(const std::string& s, int64_t max, int64_t& out);
 
-// One token of a key script.
+// One token of a key script. Pause stops the program as the Pause key does:
+// until the next key token, which is swallowed, the clock stands still.
 struct ScriptToken {
-    enum Kind { Key, Wait, Shot } kind = Key;
+    enum Kind { Key, Wait, Shot, Pause } kind = Key;
     uint8_t ch = 0;
     uint8_t scan = 0;
     int64_t waitMs = 0;

@@ -71,6 +71,9 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
     if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
         return KeyAction::ToggleFullscreen;
     }
+    // On the PC neither key puts a keystroke in the queue.
+    if (sc == SDL_SCANCODE_PAUSE) return KeyAction::Pause;
+    if (sc == SDL_SCANCODE_SCROLLLOCK) return KeyAction::ToggleStrictScale;
     // Ctrl + letter follows the layout's letter; Alt + letter the key's place.
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
         ch = static_cast<uint8_t>(sym - SDLK_a + KeyCtrlA);
@@ -86,6 +89,11 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
     ch = k->ch;
     scan = k->scan;
     return KeyAction::Push;
+}
+
+bool IsModifierKey(SDL_Scancode sc) {
+    return (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_CAPSLOCK ||
+           sc == SDL_SCANCODE_NUMLOCKCLEAR || sc == SDL_SCANCODE_MODE;
 }
 
 size_t MapText(const char* text, uint8_t* out) {

@@ -7,11 +7,17 @@
 #include <cstdint>
 
 enum class KeyAction {
-    None,              // the key gives nothing by itself (its text may)
-    Push,              // ch and scan enter the queue
-    PushDropText,      // the same, and the text event of this press is dropped
-    ToggleFullscreen,  // Alt + Enter
+    None,               // the key gives nothing by itself (its text may)
+    Push,               // ch and scan enter the queue
+    PushDropText,       // the same, and the text event of this press is dropped
+    ToggleFullscreen,   // Alt + Enter
+    Pause,              // Pause (Pause/Break): stops the program until the next key
+    ToggleStrictScale,  // Scroll Lock: whole-number scaling only, or sharp scaling
 };
+
+// Keys that only change state (Shift, Ctrl, Alt, the locks): they do not end
+// a pause.
+bool IsModifierKey(SDL_Scancode sc);
 
 // A key press. Characters come from text input, so only keys without a
 // character, control keys and Alt or Ctrl with a letter are mapped here.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -105,6 +106,25 @@ TEST(GameRunner, LandingSoundRisesInThreeFiveMillisecondSteps) {
     EXPECT_EQ(hz[3], "off");
     EXPECT_EQ(t[1] - t[0], 5);
     EXPECT_EQ(t[3] - t[0], 15);
+}
+
+TEST(GameRunner, PauseFreezesTheGameAndSwallowsTheKeyThatEndsIt) {
+    // A landing sound, then a pause of a minute that Escape ends: Escape
+    // would end the game, but it only ends the pause.
+    const GameRun plain = RunGameScript("Del wait:500 Space wait:2500 shot:later.png Esc");
+    const GameRun paused = RunGameScript(
+        "Del wait:500 Space wait:500 Pause wait:60000 shot:paused.png Esc wait:2000 "
+        "shot:later.png Esc");
+    const GameRun atPause = RunGameScript("Del wait:500 Space wait:500 shot:paused.png Esc");
+    EXPECT_EQ(plain.code, 125);
+    EXPECT_EQ(paused.code, 125);
+    ASSERT_EQ(Landings(plain), 1);
+    EXPECT_EQ(paused.sounds, plain.sounds);
+    EXPECT_EQ(ReadFile(paused.dir + "/later.png"), ReadFile(plain.dir + "/later.png"));
+    EXPECT_EQ(ReadFile(paused.dir + "/end.png"), ReadFile(plain.dir + "/end.png"));
+    // The program's picture stays as it is while paused: no mark of the pause.
+    EXPECT_EQ(ReadFile(paused.dir + "/paused.png"), ReadFile(atPause.dir + "/paused.png"));
+    for (const GameRun* run : {&plain, &paused, &atPause}) std::filesystem::remove_all(run->dir);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ TEST(KeyMap, KeysWithoutACharacterGiveTheirPcScanCodes) {
         {SDL_SCANCODE_A, KMOD_NONE, KeyAction::None, 0, 0},
         {SDL_SCANCODE_7, KMOD_SHIFT, KeyAction::None, 0, 0},
         {SDL_SCANCODE_RETURN, KMOD_LALT, KeyAction::ToggleFullscreen, 0, 0},
+        // The window's own keys put nothing in the queue.
+        {SDL_SCANCODE_PAUSE, KMOD_NONE, KeyAction::Pause, 0, 0},
+        {SDL_SCANCODE_PAUSE, KMOD_LCTRL, KeyAction::Pause, 0, 0},
+        {SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, KeyAction::ToggleStrictScale, 0, 0},
     };
     for (const auto& c : cases) {
         uint8_t ch = 99, scan = 99;

@@ -1,6 +1,8 @@
 // The headless runner's key script: parsing and the timing of its tokens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -33,6 +35,7 @@ TEST(KeyScript, TokensTypeWhatTheKeyboardGives) {
     EXPECT_EQ(t[keys.size()].waitMs, 250);
     EXPECT_EQ(t[keys.size() + 1].kind, ScriptToken::Shot);
     EXPECT_EQ(t[keys.size() + 1].file, "x.png");
+    EXPECT_EQ(Parse("Pause")[0].kind, ScriptToken::Pause);
 }
 
 TEST(KeyScript, BadTokensAreRefused) {
@@ -121,6 +124,21 @@ TEST_F(Runner, ShotsAreTakenWhenTheQueueIsEmpty) {
     EXPECT_EQ(ReadKey(), 'a');
     EXPECT_EQ(ReadKey(), 'b');
     EXPECT_EQ(ReadPng(dir + "/one.png").width, 640);
+}
+
+TEST_F(Runner, PauseStopsTheClockAndSwallowsTheKeyThatEndsIt) {
+    const std::string dir = MakeTempDir();
+    OpenTestScreen();
+    Start("wait:100 Pause wait:5000 shot:" + dir + "/paused.png a wait:20 b Pause");
+    EXPECT_EQ(ReadKey(), 'b');     // a ended the pause and never entered the queue
+    EXPECT_EQ(Elapsed(), 120000);  // the five seconds paused passed no time
+    EXPECT_EQ(ReadPng(dir + "/paused.png").width, 640);  // shots are taken while paused
+    // A script that ends in a pause ends the run, as one used up in ReadKey.
+    EXPECT_EQ(HaltCode([] {
+                  for (;;) KeyPressed();
+              }),
+              125);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Runner, EndsWith125WhenTheScriptIsUsedUpInReadKey) {
