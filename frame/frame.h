@@ -8,6 +8,6 @@
 // The whole program, from start-up to the closing screen; ends the run.
 [[noreturn]] void FourfallMain();
 void OpenGraphics();
-[[noreturn]] void FatalGraphicsError(CountedString message);
+[[noreturn]] void FatalGraphicsError(const CountedString& message);
 // Half the mean number of clock reads in 16 samples of 6 to 14 hundredths.
 int16_t CalibrateSpeed();

@@ -17,7 +17,7 @@ void OpenGraphics() {
     InitGraph(driver, mode, Descramble(DriverPathText));
 }
 
-void FatalGraphicsError(CountedString message) {
+void FatalGraphicsError(const CountedString& message) {
     if (!WriteText(message) || !WriteText(MakeCounted(": ")) ||
         !WriteText(GraphErrorMsg(GraphResult())) || !WriteLineEnd()) {
         RunError(errno ? errno : EIO, Descramble(StdoutFailedText));

@@ -31,6 +31,28 @@ void DrawWellPiece(PieceKind kind, Rotation rotation, int originX, int originY) 
     }
 }
 
+// The block fill of RedrawBoard for the styles 16..25; the styles 1..15 fill
+// with pattern 1 in the colour of their number.
+constexpr uint16_t kAnyPattern = 0xFFFF;  // a pattern 1..11 drawn afresh at each redraw
+constexpr uint16_t kAnyColor = 0xFFFF;    // a colour 1..15 drawn afresh at each redraw
+struct BlockFill {
+    uint16_t pattern, color;
+};
+// clang-format off
+constexpr BlockFill kBlockFills[10] = {
+    {.pattern = 3,           .color = 8},          // 16
+    {.pattern = 6,           .color = 8},          // 17
+    {.pattern = 1,           .color = 2},          // 18
+    {.pattern = 1,           .color = 3},          // 19
+    {.pattern = 1,           .color = 8},          // 20
+    {.pattern = 1,           .color = 5},          // 21
+    {.pattern = 1,           .color = 6},          // 22
+    {.pattern = 1,           .color = kAnyColor},  // 23
+    {.pattern = kAnyPattern, .color = 8},          // 24
+    {.pattern = kAnyPattern, .color = kAnyColor},  // 25
+};
+// clang-format on
+
 }  // namespace
 
 void DrawPiece(PieceKind kind, Rotation rotation) {
@@ -72,43 +94,12 @@ void RedrawBoard() {
     // One fill for the whole redraw, so all blocks share it.
     uint16_t pattern = 1;
     uint16_t color = static_cast<uint16_t>(BlockStyle);
-    switch (BlockStyle) {
-        case 16:
-            pattern = 3;
-            color = 8;
-            break;
-        case 17:
-            pattern = 6;
-            color = 8;
-            break;
-        case 18:
-            color = 2;
-            break;
-        case 19:
-            color = 3;
-            break;
-        case 20:
-            color = 8;
-            break;
-        case 21:
-            color = 5;
-            break;
-        case 22:
-            color = 6;
-            break;
-        case 23:
-            color = static_cast<uint16_t>(Random(15) + 1);
-            break;
-        case 24:
-            pattern = static_cast<uint16_t>(Random(11) + 1);
-            color = 8;
-            break;
-        case 25:
-            pattern = static_cast<uint16_t>(Random(11) + 1);
-            color = static_cast<uint16_t>(Random(15) + 1);
-            break;
-        default:
-            break;
+    if (BlockStyle >= 16 && BlockStyle <= 25) {
+        const BlockFill& fill = kBlockFills[BlockStyle - 16];
+        // Pattern before colour: style 25 draws both, in this order.
+        pattern =
+            fill.pattern == kAnyPattern ? static_cast<uint16_t>(Random(11) + 1) : fill.pattern;
+        color = fill.color == kAnyColor ? static_cast<uint16_t>(Random(15) + 1) : fill.color;
     }
     SetFillStyle(pattern, color);
     SetColor(8);

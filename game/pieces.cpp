@@ -53,8 +53,6 @@ int8_t PieceX;
 int8_t PieceY;
 int8_t DrawnX;
 int8_t DrawnY;
-uint8_t InsideWalls;
-uint8_t NotResting;
 
 bool PieceFits(PieceKind kind, Rotation rotation) {
     bool fits = true;
@@ -68,7 +66,8 @@ bool PieceFits(PieceKind kind, Rotation rotation) {
     return fits;
 }
 
-bool TryMove(PieceKind kind, Rotation rotation, Rotation drawnRotation) {
+bool TryMove(PieceKind kind, Rotation rotation, Rotation drawnRotation, uint8_t& InsideWalls,
+             uint8_t& NotResting) {
     InsideWalls = 1;
     NotResting = 1;
     bool fits = true;

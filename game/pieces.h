@@ -19,10 +19,6 @@ extern int8_t PieceY;
 extern int8_t DrawnX;
 extern int8_t DrawnY;
 
-// Set by TryMove.
-extern uint8_t InsideWalls;
-extern uint8_t NotResting;
-
 inline uint8_t PieceCell(PieceKind kind, Rotation rotation, int r, int c) {
     return PieceTable[kind - 1][rotation - 1][r][c];
 }
@@ -30,8 +26,10 @@ inline uint8_t& BoardCell(int x, int y) { return Board[x - 1][y - 1]; }
 
 // The piece at (PieceX, PieceY) overlaps no filled cell.
 bool PieceFits(PieceKind kind, Rotation rotation);
-// As PieceFits; also sets InsideWalls and NotResting (the drawn piece, taken
-// with kind and drawnRotation, has nothing filled directly below it).
-bool TryMove(PieceKind kind, Rotation rotation, Rotation drawnRotation);
+// As PieceFits; also gives InsideWalls (1: no cell of the proposal in column
+// 0 or right of 10) and NotResting (1: the drawn piece, taken with kind and
+// drawnRotation, has nothing filled directly below it).
+bool TryMove(PieceKind kind, Rotation rotation, Rotation drawnRotation, uint8_t& InsideWalls,
+             uint8_t& NotResting);
 // The cells of the piece at (DrawnX, DrawnY) become filled.
 void LockPiece(PieceKind kind, Rotation rotation);

@@ -78,152 +78,199 @@ void RaiseLevel() {
     DrawNumberBox(60, 155, 75, 4, Level);
 }
 
-}  // namespace
+// The state of one game: the locals of PlayGame, shared by its steps.
+struct Game {
+    uint8_t SoundFlag;  // the game's sound switch, "S" toggles it
+    // The falling piece as proposed and as last drawn, and the next one.
+    int8_t CurKind;
+    int8_t CurRotation;
+    int8_t DrawnKind;
+    int8_t DrawnRotation;
+    int8_t NextKind;
+    uint8_t GameKey;         // the last key taken, kNoKey after a landing
+    int8_t DropRows;         // rows credited for the drop bonus
+    int32_t PassCount;       // passes since the last gravity step
+    uint8_t MovePending;     // the proposal is tested at the next pass
+    uint8_t GameOver;        // a new piece did not fit
+    uint8_t PreviewOn;       // the next piece is shown
+    int16_t PieceCounts[8];  // landed pieces by kind, [7] all of them
+};
 
-void PlayGame(uint8_t SoundFlag) {
+// An empty well with its floor, the screen, and the first piece proposed at
+// (3, 1); the first pass tests and draws it.
+void StartGame(Game& g) {
     for (int x = 1; x <= 10; ++x) {
         for (int y = 1; y <= 21; ++y) BoardCell(x, y) = 0;
     }
     for (int x = 1; x <= 10; ++x) BoardCell(x, 21) = 1;  // the floor
     DrawGameScreen();
 
-    int16_t PieceCounts[8] = {};
+    for (int16_t& count : g.PieceCounts) count = 0;
     Lines = 0;
     Score = 0;
-    uint8_t GameOver = 0;
-    DrawPieceCounts(PieceCounts);
+    g.GameOver = 0;
+    DrawPieceCounts(g.PieceCounts);
 
-    int8_t CurRotation = 1;
-    int8_t CurKind = 1;
+    g.CurRotation = 1;
+    g.CurKind = 1;
     PieceX = 3;
     PieceY = 1;
-    int8_t DrawnKind = 1;
-    int8_t DrawnRotation = 1;
+    g.DrawnKind = 1;
+    g.DrawnRotation = 1;
     DrawnX = 3;
     DrawnY = 1;
-    uint8_t MovePending = 1;  // the first pass tests and draws the first piece
-    int32_t PassCount = 0;
-    int8_t NextKind = static_cast<int8_t>(Random(7) + 1);
-    uint8_t PreviewOn = 0;
-    int8_t DropRows = 0;
-    uint8_t GameKey = kNoKey;
+    g.MovePending = 1;
+    g.PassCount = 0;
+    g.NextKind = static_cast<int8_t>(Random(7) + 1);
+    g.PreviewOn = 0;
+    g.DropRows = 0;
+    g.GameKey = kNoKey;
     DrawNumberBox(45, 170, 135, 4, Lines);
     ShowScore();
+}
 
+// The piece becomes part of the well, earns its points, and the next piece
+// enters at (3, 1); GameOver when it does not fit there.
+void LandPiece(Game& g) {
+    ++g.PieceCounts[g.DrawnKind - 1];
+    ++g.PieceCounts[7];
+    DrawPieceCounts(g.PieceCounts);
+    // The preview costs Level points per landing.
+    const int16_t perRow = static_cast<int16_t>(g.DropRows / 2 + (g.PreviewOn ? 1 : 2));
+    const int16_t points = static_cast<int16_t>(Level * perRow);
+    Score = static_cast<int32_t>(static_cast<uint32_t>(Score) +
+                                 static_cast<uint32_t>(int32_t{points}) + 5u);
+    ShowScore();
+    LockPiece(g.DrawnKind, g.DrawnRotation);
+    g.GameKey = kNoKey;  // a drop ends with the piece it moved
+    ClearFullRows(g.SoundFlag);
+    PieceX = 3;
+    PieceY = 1;
+    DrawnX = 3;
+    DrawnY = 1;
+    g.CurKind = g.NextKind;
+    g.NextKind = static_cast<int8_t>(Random(7) + 1);
+    g.CurRotation = 1;
+    DrawPiece(g.CurKind, g.CurRotation);
+    g.DrawnKind = g.CurKind;
+    g.DrawnRotation = g.CurRotation;
+    if (!PieceFits(g.CurKind, g.CurRotation)) g.GameOver = 1;
+    ClearPreview();
+    if (g.PreviewOn == 1) DrawPieceAt(g.NextKind, 1, 9, 33);
+    g.DropRows = 0;
+}
+
+// The proposal of the pass before: drawn when it is free and inside the
+// walls, set back when refused, or landed when blocked while the drawn piece
+// rests on something.
+void TestMove(Game& g) {
+    uint8_t InsideWalls = 0;
+    uint8_t NotResting = 0;
+    const bool free = TryMove(g.CurKind, g.CurRotation, g.DrawnRotation, InsideWalls, NotResting);
+    if (free && InsideWalls == 1) {
+        ErasePiece(g.DrawnKind, g.DrawnRotation);
+        DrawPiece(g.CurKind, g.CurRotation);
+        g.DrawnKind = g.CurKind;
+        g.DrawnRotation = g.CurRotation;
+        DrawnX = PieceX;
+        DrawnY = PieceY;
+    } else if (free || NotResting == 1) {
+        PieceX = DrawnX;
+        PieceY = DrawnY;
+        g.CurKind = g.DrawnKind;
+        g.CurRotation = g.DrawnRotation;
+    } else {
+        LandPiece(g);
+    }
+}
+
+// One command key; a character that is no command leaves nothing to test.
+void RunCommand(Game& g) {
+    switch (g.GameKey) {
+        case '7':
+            PieceX = static_cast<int8_t>(PieceX - 1);
+            break;
+        case '9':
+            PieceX = static_cast<int8_t>(PieceX + 1);
+            break;
+        case '8':
+            g.CurRotation = static_cast<int8_t>(g.CurRotation + 1);
+            if (g.CurRotation == 5) g.CurRotation = 1;
+            break;
+        case '4':
+            PieceY = static_cast<int8_t>(PieceY + 1);
+            break;
+        case '6':
+            if (Level < 9) RaiseLevel();
+            break;
+        case '1':
+            ClearPreview();
+            g.PreviewOn = g.PreviewOn ? 0 : 1;
+            if (g.PreviewOn == 1) DrawPieceAt(g.NextKind, 1, 9, 33);
+            break;
+        case 'L':
+            g.CurKind = static_cast<int8_t>(g.CurKind + 1);
+            if (g.CurKind == 8) {
+                g.CurKind = 1;
+                g.CurRotation = 1;
+            }
+            break;
+        case 'S':
+            g.SoundFlag = g.SoundFlag == 0 ? 1 : 0;
+            break;
+        default:
+            g.MovePending = 0;
+            break;
+    }
+}
+
+// At most one key a pass.
+void TakeKey(Game& g) {
+    if (!KeyPressed()) {
+        g.MovePending = 0;
+        return;
+    }
+    g.MovePending = 1;
+    g.GameKey = UpCase(ReadKey());
+    // "0" first is a prefix: the next key takes its place.
+    if (g.GameKey == '0') g.GameKey = UpCase(ReadKey());
+    if (g.GameKey == ' ') {
+        g.GameKey = '4';
+        g.DropRows = static_cast<int8_t>(static_cast<int16_t>(21 - PieceY));
+    }
+    RunCommand(g);
+}
+
+// The held drop, then gravity, which does not move a dropping piece.
+void CountPasses(Game& g) {
+    // A held drop moves a row every hundredth pass.
+    if (g.GameKey == '4' && g.PassCount % 100 == 0) {
+        PieceY = static_cast<int8_t>(PieceY + 1);
+        g.MovePending = 1;
+    }
+
+    const int32_t GravityLimit = (SpeedFactor / 2) * (10 - Level) + SpeedFactor / 8;
+    if (g.PassCount >= GravityLimit) {
+        g.PassCount = 0;
+        if (g.GameKey != '4') PieceY = static_cast<int8_t>(PieceY + 1);
+        g.MovePending = 1;
+    }
+}
+
+}  // namespace
+
+void PlayGame(uint8_t SoundFlag) {
+    Game g{};
+    g.SoundFlag = SoundFlag;
+    StartGame(g);
     for (;;) {
         Randomize();
-        PassCount = static_cast<int32_t>(static_cast<uint32_t>(PassCount) + 1u);
-
-        if (MovePending == 1) {
-            const bool free = TryMove(CurKind, CurRotation, DrawnRotation);
-            if (free && InsideWalls == 1) {
-                ErasePiece(DrawnKind, DrawnRotation);
-                DrawPiece(CurKind, CurRotation);
-                DrawnKind = CurKind;
-                DrawnRotation = CurRotation;
-                DrawnX = PieceX;
-                DrawnY = PieceY;
-            } else if (free || NotResting == 1) {
-                PieceX = DrawnX;
-                PieceY = DrawnY;
-                CurKind = DrawnKind;
-                CurRotation = DrawnRotation;
-            } else {
-                // Landing.
-                ++PieceCounts[DrawnKind - 1];
-                ++PieceCounts[7];
-                DrawPieceCounts(PieceCounts);
-                // The preview costs Level points per landing.
-                const int16_t perRow = static_cast<int16_t>(DropRows / 2 + (PreviewOn ? 1 : 2));
-                const int16_t points = static_cast<int16_t>(Level * perRow);
-                Score = static_cast<int32_t>(static_cast<uint32_t>(Score) +
-                                             static_cast<uint32_t>(int32_t{points}) + 5u);
-                ShowScore();
-                LockPiece(DrawnKind, DrawnRotation);
-                GameKey = kNoKey;  // a drop ends with the piece it moved
-                ClearFullRows(SoundFlag);
-                PieceX = 3;
-                PieceY = 1;
-                DrawnX = 3;
-                DrawnY = 1;
-                CurKind = NextKind;
-                NextKind = static_cast<int8_t>(Random(7) + 1);
-                CurRotation = 1;
-                DrawPiece(CurKind, CurRotation);
-                DrawnKind = CurKind;
-                DrawnRotation = CurRotation;
-                if (!PieceFits(CurKind, CurRotation)) GameOver = 1;
-                ClearPreview();
-                if (PreviewOn == 1) DrawPieceAt(NextKind, 1, 9, 33);
-                DropRows = 0;
-            }
-        }
-
-        if (!KeyPressed()) {
-            MovePending = 0;
-        } else {
-            MovePending = 1;
-            GameKey = UpCase(ReadKey());
-            // "0" first is a prefix: the next key takes its place.
-            if (GameKey == '0') GameKey = UpCase(ReadKey());
-            if (GameKey == ' ') {
-                GameKey = '4';
-                DropRows = static_cast<int8_t>(static_cast<int16_t>(21 - PieceY));
-            }
-            switch (GameKey) {
-                case '7':
-                    PieceX = static_cast<int8_t>(PieceX - 1);
-                    break;
-                case '9':
-                    PieceX = static_cast<int8_t>(PieceX + 1);
-                    break;
-                case '8':
-                    CurRotation = static_cast<int8_t>(CurRotation + 1);
-                    if (CurRotation == 5) CurRotation = 1;
-                    break;
-                case '4':
-                    PieceY = static_cast<int8_t>(PieceY + 1);
-                    break;
-                case '6':
-                    if (Level < 9) RaiseLevel();
-                    break;
-                case '1':
-                    ClearPreview();
-                    PreviewOn = PreviewOn ? 0 : 1;
-                    if (PreviewOn == 1) DrawPieceAt(NextKind, 1, 9, 33);
-                    break;
-                case 'L':
-                    CurKind = static_cast<int8_t>(CurKind + 1);
-                    if (CurKind == 8) {
-                        CurKind = 1;
-                        CurRotation = 1;
-                    }
-                    break;
-                case 'S':
-                    SoundFlag = SoundFlag == 0 ? 1 : 0;
-                    break;
-                default:
-                    MovePending = 0;
-                    break;
-            }
-        }
-
-        // A held drop moves a row every hundredth pass.
-        if (GameKey == '4' && PassCount % 100 == 0) {
-            PieceY = static_cast<int8_t>(PieceY + 1);
-            MovePending = 1;
-        }
-
-        const int32_t GravityLimit = (SpeedFactor / 2) * (10 - Level) + SpeedFactor / 8;
-        if (PassCount >= GravityLimit) {
-            PassCount = 0;
-            if (GameKey != '4') PieceY = static_cast<int8_t>(PieceY + 1);
-            MovePending = 1;
-        }
-
+        g.PassCount = static_cast<int32_t>(static_cast<uint32_t>(g.PassCount) + 1u);
+        if (g.MovePending == 1) TestMove(g);
+        TakeKey(g);
+        CountPasses(g);
         if (Score > int32_t{static_cast<int16_t>(Level * 1000)} && Level != 9) RaiseLevel();
-
-        if (GameKey == KeyEscape || GameOver == 1) break;
+        if (g.GameKey == KeyEscape || g.GameOver == 1) break;
     }
-    SoundOn = SoundFlag;
+    SoundOn = g.SoundFlag;
 }

@@ -140,13 +140,8 @@ void EnterName() {
     DrawCaptionBox(5, 5, 635, 475, 1, Descramble(EntryTitleText));
     DrawBevel(30, 28, 610, 426);
     DrawShadowText(457, 457, Descramble(EntryHintText), 1);
-    EntryX = 210;
-    EntryY = 200;
-    EntryMax = 20;
-    EntryBlankColor = 0;
-    EntryTextColor = 6;
-    EntryText.Length = 0;
-    ReadTextField();
+    CountedString EntryText;
+    ReadTextField(210, 200, 20, 0, 6, EntryText);
     CurrentEntry = ScoreRecord{};
     CurrentEntry.NameLength = EntryText.Length > 20 ? 20 : EntryText.Length;
     for (int i = 0; i < CurrentEntry.NameLength; ++i) CurrentEntry.Name[i] = EntryText.Chars[i];

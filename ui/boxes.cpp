@@ -19,7 +19,7 @@ void DrawBevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void DrawCaptionBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t c,
-                    CountedString caption) {
+                    const CountedString& caption) {
     DrawBevel(x1, y1, x2, y2);
     const int16_t tx = static_cast<int16_t>(x1 + (x2 - x1) / 2 - TextWidth(caption) / 2 + 2);
     const int16_t ty = static_cast<int16_t>(y1 + 6);

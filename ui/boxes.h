@@ -8,7 +8,7 @@
 // A box lit from the top left with its caption centred near the top and a
 // small black mark in the top-left corner. Leaves colour 0, fill 1 in 8.
 void DrawCaptionBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t c,
-                    CountedString caption);
+                    const CountedString& caption);
 void DrawBevel(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Clears the strip of a number field and shows value centred between x1 and
 // x2; y is 2 pixels above the digits. Leaves colour c + 8, fill 1 in 8.

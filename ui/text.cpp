@@ -2,7 +2,7 @@
 
 #include "platform/graphics.h"
 
-void DrawShadowText(int16_t x, int16_t y, CountedString text, uint8_t c) {
+void DrawShadowText(int16_t x, int16_t y, const CountedString& text, uint8_t c) {
     SetColor(c);
     OutTextXY(x + 1, y + 1, text);
     SetColor(c + 8);
@@ -52,7 +52,7 @@ void RemoveAt(CountedString& s, int i) {
 
 }  // namespace
 
-void DrawAccentedText(int16_t x, int16_t y, CountedString text, uint8_t c) {
+void DrawAccentedText(int16_t x, int16_t y, const CountedString& text, uint8_t c) {
     CountedString work = text;
     for (int i = 1; i <= work.Length; ++i) {
         const int16_t ax = static_cast<int16_t>(x + 8 * i - 5);

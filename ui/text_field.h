@@ -1,18 +1,15 @@
 // The text entry field: a row of cells in a captioned box where the player
-// types one line. The caller sets the Entry* settings and empties EntryText.
+// types one line.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/counted_string.h"
 
-extern uint8_t EntryX;           // cell i starts at EntryX + 11i
-extern uint8_t EntryY;           // top row of the cells
-extern uint8_t EntryMax;         // number of cells
-extern uint8_t EntryBlankColor;  // shadow colour of an empty cell's block
-extern uint8_t EntryTextColor;   // shadow colour of typed characters
-extern CountedString EntryText;  // the text typed so far, and the result
-
 // Draws the field and takes keys until Enter; the typed text is appended to
-// EntryText.
-void ReadTextField();
+// EntryText, which the caller empties first. Cell i starts at EntryX + 11i,
+// EntryY is the cells' top row and EntryMax their number; EntryBlankColor is
+// the shadow colour of an empty cell's block, EntryTextColor that of typed
+// characters.
+void ReadTextField(uint8_t EntryX, uint8_t EntryY, uint8_t EntryMax, uint8_t EntryBlankColor,
+                   uint8_t EntryTextColor, CountedString& EntryText);

@@ -1,6 +1,6 @@
 #include "ui/texts.h"
 
-CountedString Descramble(CountedString stored) {
+CountedString Descramble(const CountedString& stored) {
     CountedString readable;
     for (int i = 1; i <= stored.Length; ++i) {
         readable.Chars[i - 1] =

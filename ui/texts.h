@@ -14,7 +14,7 @@
 constexpr uint8_t ScrambleModulus = 7;
 constexpr uint8_t ScrambleOffset = 91;
 
-CountedString Descramble(CountedString stored);
+CountedString Descramble(const CountedString& stored);
 
 namespace texts_detail {
 

@@ -181,7 +181,9 @@ TEST(TryMove, TableOfBoardsAndProposals) {
         PieceY = m.y;
         DrawnX = m.drawnX;
         DrawnY = m.drawnY;
-        EXPECT_EQ(TryMove(m.kind, m.rotation, m.drawnRotation), m.result) << m.what;
+        uint8_t InsideWalls = 9, NotResting = 9;
+        EXPECT_EQ(TryMove(m.kind, m.rotation, m.drawnRotation, InsideWalls, NotResting), m.result)
+            << m.what;
         EXPECT_EQ(InsideWalls, m.insideWalls) << m.what;
         EXPECT_EQ(NotResting, m.notResting) << m.what;
         EXPECT_EQ(PieceFits(m.kind, m.rotation), m.result) << m.what;

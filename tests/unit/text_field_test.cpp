@@ -31,15 +31,10 @@ std::string RunField(const std::vector<Key>& keys, uint8_t x = 210, uint8_t y = 
     OpenTestScreen();
     Drain();
     for (const Key& k : keys) EXPECT_TRUE(PushKeystroke(k.ch, k.scan));
-    EntryX = x;
-    EntryY = y;
-    EntryMax = max;
-    EntryBlankColor = 0;
-    EntryTextColor = 6;
-    EntryText.Length = 0;
+    CountedString EntryText;
     SetHeadlessThrowOnHalt(true);
     try {
-        ReadTextField();
+        ReadTextField(x, y, max, 0, 6, EntryText);
     } catch (const HeadlessExit& e) {
         ADD_FAILURE() << "the field waited for another key, exit " << e.code;
     }
