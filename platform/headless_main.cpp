@@ -1,27 +1,22 @@
 // fourfall-headless: the program on the scripted platform.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "calendar.h"
 #include "clock.h"
+#include "command_line.h"
 #include "console.h"
+#include "data_folder.h"
 #include "frame/frame.h"
 #include "headless.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: [--keys SCRIPT | --keys-file FILE] "
-    "[--start \"YYYY-MM-DD HH:MM:SS.hh\"] [--text-mode N] [--no-display] "
-    "[--shot FILE.png] [--sound-log FILE] [--max-ms N]";
-
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "fourfall-headless: %s; %s\n", message.c_str(), kUsage);
-    std::exit(64);
-}
 
 // "YYYY-MM-DD HH:MM:SS.hh"
 bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
@@ -45,6 +40,16 @@ bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
 
 }  // namespace
 
+const char kNotes[] =
+    "SCRIPT is tokens separated by white space: a single character types it;\n"
+    "Enter Esc Space Backspace Tab Up Down Left Right Home End PgUp PgDn Ins Del\n"
+    "and F1..F12 type those keys; chr:N types character N, scan:N a key with scan\n"
+    "code N and no character; wait:MS lets MS milliseconds of virtual time pass;\n"
+    "shot:FILE.png writes the screen.\n"
+    "\n"
+    "Exit code: the program's own; 125 when the script is used up while the\n"
+    "program waits for a key; 124 past --max-ms; 64 for a usage error.";
+
 int main(int argc, char** argv) {
     HeadlessOptions options;
     std::string script;
@@ -52,44 +57,88 @@ int main(int argc, char** argv) {
     int64_t days = DaysFromCivil(2000, 1, 1);
     int64_t todUs = 12LL * 3600 * 1000000;
     int64_t textMode = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) UsageError(arg + " needs a value");
-            return argv[++i];
+    DataFolderChoice dataFolder;
+    auto keys = [&](const std::string& value, std::string& error) {
+        if (haveKeys) error = "give --keys or --keys-file once";
+        haveKeys = true;
+        script = value;
+        return error.empty();
+    };
+    auto file = [](std::string& to) {
+        return [&to](const std::string& value, std::string&) {
+            to = value;
+            return true;
         };
-        if (arg == "--keys" || arg == "--keys-file") {
-            if (haveKeys) UsageError("give --keys or --keys-file once");
-            haveKeys = true;
-            script = value();
-            if (arg == "--keys-file") {
-                std::ifstream in(script);
-                if (!in) UsageError("cannot read " + script);
-                std::stringstream all;
-                all << in.rdbuf();
-                script = all.str();
-            }
-        } else if (arg == "--start") {
-            if (!ParseStart(value(), days, todUs))
-                UsageError("--start takes \"YYYY-MM-DD HH:MM:SS.hh\"");
-        } else if (arg == "--text-mode") {
-            if (!ParseNumber(value(), 65535, textMode)) UsageError("--text-mode takes 0..65535");
-        } else if (arg == "--no-display") {
-            options.noDisplay = true;
-        } else if (arg == "--shot") {
-            options.shotFile = value();
-        } else if (arg == "--sound-log") {
-            options.soundLogFile = value();
-        } else if (arg == "--max-ms") {
-            if (!ParseNumber(value(), 1000000000000LL, options.maxMs))
-                UsageError("--max-ms takes a number of milliseconds");
-        } else {
-            UsageError("unknown argument " + arg);
-        }
-    }
+    };
+    CommandLine line{
+        "fourfall-headless",
+        "Fourfall on a scripted platform: keys from a script, a free-running clock,\n"
+        "screens written as PNG files.",
+        kNotes,
+        {
+            {"--keys", "SCRIPT", "type the keys of SCRIPT", keys},
+            {"--keys-file", "FILE", "type the keys of the script in FILE",
+             [&](const std::string& value, std::string& error) {
+                 if (!keys(value, error)) return false;
+                 std::ifstream in(value);
+                 if (!in) {
+                     error = "cannot read " + value;
+                     return false;
+                 }
+                 std::stringstream all;
+                 all << in.rdbuf();
+                 script = all.str();
+                 return true;
+             }},
+            {"--start", "\"YYYY-MM-DD HH:MM:SS.hh\"",
+             "the date and time at the start\n(default 2000-01-01 12:00:00.00)",
+             [&](const std::string& value, std::string& error) {
+                 if (ParseStart(value, days, todUs)) return true;
+                 error = "--start takes \"YYYY-MM-DD HH:MM:SS.hh\"";
+                 return false;
+             }},
+            {"--text-mode", "N",
+             "the text mode at start-up (default 3); numbers\nother than 0..3 and 7, each with or "
+             "without 256,\nstart as 3",
+             [&](const std::string& value, std::string& error) {
+                 if (ParseNumber(value, 65535, textMode)) return true;
+                 error = "--text-mode takes 0..65535";
+                 return false;
+             }},
+            {"--no-display", nullptr, "the display fails to open",
+             [&](const std::string&, std::string&) {
+                 options.noDisplay = true;
+                 return true;
+             }},
+            {"--shot", "FILE.png", "write the last screen to FILE.png", file(options.shotFile)},
+            {"--sound-log", "FILE",
+             "write every speaker change to FILE as\n\"<virtual ms> <hz>\" or \"<virtual ms> off\"",
+             file(options.soundLogFile)},
+            {"--max-ms", "N", "end with 124 past N virtual milliseconds\n(default 3600000)",
+             [&](const std::string& value, std::string& error) {
+                 if (ParseNumber(value, 1000000000000LL, options.maxMs)) return true;
+                 error = "--max-ms takes a number of milliseconds";
+                 return false;
+             }},
+        }};
+    for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
+    ReadCommandLine(line, argc, argv);
     std::string error;
-    if (!ParseKeyScript(script, options.script, error)) UsageError(error);
-    if (!StartHeadless(options, error)) UsageError(error);
+    if (!ParseKeyScript(script, options.script, error)) CommandLineError(line, error);
+    if (dataFolder.kind != DataFolderChoice::Current) {
+        // The files the options and the script name stay where the run started.
+        char* start = getcwd(nullptr, 0);
+        auto fromStart = [start](std::string& path) {
+            if (start && !path.empty() && path[0] != '/') path = std::string(start) + "/" + path;
+        };
+        fromStart(options.shotFile);
+        fromStart(options.soundLogFile);
+        for (ScriptToken& token : options.script)
+            if (token.kind == ScriptToken::Shot) fromStart(token.file);
+        std::free(start);
+    }
+    EnterDataFolderOrExit(line.program, dataFolder);
+    if (!StartHeadless(options, error)) CommandLineError(line, error);
     SetStartDateTime(days, todUs);
     SetStartupTextMode(static_cast<uint16_t>(textMode));
     FourfallMain();

@@ -3,10 +3,18 @@
 
 #include "calendar.h"
 #include "clock.h"
+#include "command_line.h"
 #include "console.h"
+#include "data_folder.h"
 #include "frame/frame.h"
 
-int main() {
+int main(int argc, char** argv) {
+    DataFolderChoice dataFolder;
+    CommandLine line{"fourfall", "Fourfall, the falling-block puzzle game, in a window.",
+                     DataFolderNotes, DataFolderOptions(dataFolder)};
+    ReadCommandLine(line, argc, argv);
+    EnterDataFolderOrExit(line.program, dataFolder);
+
     // The virtual clock starts at the local date and time of day.
     std::timespec now{};
     std::timespec_get(&now, TIME_UTC);
