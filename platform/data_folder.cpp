@@ -75,9 +75,12 @@ std::string XdgDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (Absolute(xdg)) return std::string(xdg) + "/fourfall";
     const char* home = std::getenv("HOME");
-    if (!Absolute(home)) {
-        const passwd* account = getpwuid(getuid());
-        home = account ? account->pw_dir : nullptr;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* account = nullptr;
+    if (!Absolute(home) &&
+        getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account) {
+        home = account->pw_dir;
     }
     if (!Absolute(home)) return "";
     return std::string(home) + "/.local/share/fourfall";
