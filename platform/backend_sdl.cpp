@@ -433,8 +433,12 @@ void BackendSound(int64_t us, uint16_t hz) {
     SDL_UnlockAudioDevice(gAudio);
 }
 
+// No SDL_Quit on the way out: it reads SDL's second X connection, where the
+// wakeup SDL sends to its window while it waits for events can come back as
+// an error (the window destroyed first), and Xlib's default handler turns
+// that into exit code 1. Closing the audio device finishes its stream; the
+// X server frees the rest when the process ends.
 void BackendHalt(int code) {
     BackendCloseWindow();
-    SDL_Quit();
     std::exit(code);
 }
