@@ -1,10 +1,12 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -35,12 +37,47 @@ int CountColor(int x1, int y1, int x2, int y2, uint8_t c) {
 
 CountedString Text(const char* s) { return MakeCounted(s); }
 
+namespace {
+
+std::vector<std::string> gMadeDirs;  // by MakeTempDir, not yet removed
+
+void RemoveMadeDirs() {
+    namespace fs = std::filesystem;
+    for (const std::string& dir : gMadeDirs) {
+        std::error_code ec;
+        // A test may have taken the write bit from a folder inside.
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            }
+        }
+        fs::remove_all(dir, ec);
+        if (ec) std::fprintf(stderr, "cannot remove %s: %s\n", dir.c_str(), ec.message().c_str());
+    }
+    gMadeDirs.clear();
+}
+
+// Removes the folders a test made once it has ended, whether it passed or not.
+class TempDirCleaner : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { RemoveMadeDirs(); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { RemoveMadeDirs(); }
+};
+
+[[maybe_unused]] const bool gCleanerInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirCleaner);
+    return true;
+}();
+
+}  // namespace
+
 std::string MakeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/fourfall-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) std::abort();
+    gMadeDirs.push_back(buf.data());
     return buf.data();
 }
 

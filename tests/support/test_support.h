@@ -20,7 +20,8 @@ int CountColor(int x1, int y1, int x2, int y2, uint8_t c);
 
 CountedString Text(const char* s);
 
-// A new empty directory under the system's temporary directory.
+// A new empty directory under the system's temporary directory. It is removed,
+// with all it holds, when the test that made it ends.
 std::string MakeTempDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
