@@ -87,7 +87,7 @@ inline int CellMismatches(int x1, int y1, int x2, int y2, int pattern, int fill,
             } else if (y == y1 - 1 || x == x2 + 1 || x == x1 || x == x2 || y == y1 || y == y2) {
                 want = outline;
             } else {
-                want = (kFillPatterns[pattern][y & 7] >> (7 - (x & 7))) & 1 ? fill : 0;
+                want = FillPatternLights(pattern, x, y) ? fill : 0;
             }
             bad += GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != want;
         }

@@ -83,7 +83,7 @@ TEST(Graphics, FillPatternsAreAlignedToTheScreen) {
         Bar(3, 5, 20, 22);  // corners off the 8-pixel grid
         for (int y = 5; y <= 22; ++y) {
             for (int x = 3; x <= 20; ++x) {
-                const bool on = (kFillPatterns[p][y % 8] >> (7 - x % 8)) & 1;
+                const bool on = FillPatternLights(p, x, y);
                 ASSERT_EQ(GetPixel(x, y), on ? 14 : 0)
                     << "pattern " << p << " at " << x << "," << y;
             }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "frame/frame_texts.h"
+#include "menus/menu_texts.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,28 +35,49 @@ TEST(Descramble, UndoesTheBuildTimeScramblingWithAccentMarkers) {
     EXPECT_EQ(Readable(Descramble(stored)), Readable(Descramble(stored)));
 }
 
-TEST(Descramble, TakesOffTheAmountOfEachPositionModulo256) {
-    EXPECT_EQ(Descramble(CountedString{}).Length, 0);
-    // Stored byte 0 wraps round to 256 minus the amount K + i mod M.
-    const CountedString zeros = Descramble(Stored({0, 0, 0, 0, 0, 0, 0, 0}));
-    ASSERT_EQ(zeros.Length, 8);
-    for (int i = 1; i <= 8; ++i) {
-        EXPECT_EQ(zeros.Chars[i - 1], (256 - ScrambleOffset - i % ScrambleModulus) % 256) << i;
+std::vector<uint8_t> Bytes(const CountedString& s) { return {s.Chars, s.Chars + s.Length}; }
+
+TEST(Descramble, StoredTextsAreTheseBytes) {
+    // A few of the program's texts, as the build must store them and as they
+    // must read: the file name, a title, a caption, and a line with a marker.
+    const struct {
+        const CountedString& stored;
+        std::vector<uint8_t> bytes;
+        const char* readable;
+    } cases[] = {
+        // clang-format off
+        {ScoreFileName, {0xC2, 0xCC, 0xD3, 0xD1, 0xC6, 0xC2, 0xC7, 0xC8, 0x8B, 0xC6, 0xD2, 0xC3}, "fourfall.hsc"},
+        {MenuTitleText, {0xAE, 0xC2, 0xBF, 0xC3, 0xD9, 0xA0}, "Ready?"},
+        {FinalScoreCaptionText, {0xAC, 0xCC, 0xC7, 0xCD, 0xD4, 0xD4, 0x95}, "Points:"},
+        {HelpLine1Text, {0xA0, 0xCC, 0xC0, 0xD1, 0xCF, 0xC5, 0xCA, 0x7A, 0xD0, 0xCA, 0xC8, 0x80, 0x8E,
+                         0x7B, 0xD3, 0xC2, 0xCA, 0xC2, 0xCF, 0xCE, 0xC0, 0x7C, 0xBE, 0xCA, 0xCB, 0x81},
+         "Dobrodo\x1E" "sli - welcome all!"},
+        // clang-format on
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Bytes(k.stored), k.bytes) << k.readable;
+        EXPECT_EQ(Readable(Descramble(k.stored)), k.readable);
     }
-    // At a multiple of M only K is taken off.
-    EXPECT_EQ(zeros.Chars[ScrambleModulus - 1], 256 - ScrambleOffset);
+}
+
+TEST(Descramble, WrapsRoundBelowZero) {
+    EXPECT_EQ(Descramble(CountedString{}).Length, 0);
+    // Stored byte 0 gives 256 minus the amount of its position, which repeats
+    // every seven positions.
+    EXPECT_EQ(Bytes(Descramble(Stored({0, 0, 0, 0, 0, 0, 0, 0}))),
+              (std::vector<uint8_t>{164, 163, 162, 161, 160, 159, 165, 164}));
 }
 
 TEST(Descramble, HandlesAWholeTextOf255Characters) {
     CountedString stored;
     stored.Length = 255;
-    for (int i = 0; i < 255; ++i) stored.Chars[i] = static_cast<uint8_t>(i * 7);
+    for (uint8_t& c : stored.Chars) c = 0xFF;
     const CountedString readable = Descramble(stored);
     ASSERT_EQ(readable.Length, 255);
-    for (int i = 1; i <= 255; ++i) {
-        EXPECT_EQ(readable.Chars[i - 1],
-                  static_cast<uint8_t>((i - 1) * 7 - ScrambleOffset - i % ScrambleModulus));
-    }
+    EXPECT_EQ(Bytes(readable).front(), 163);
+    EXPECT_EQ(readable.Chars[253], 162);  // position 254
+    EXPECT_EQ(readable.Chars[254], 161);  // position 255
+    for (int i = 7; i < 255; ++i) ASSERT_EQ(readable.Chars[i], readable.Chars[i - 7]) << i + 1;
 }
 
 TEST(FrameTexts, ClosingMessageShowsAnAccentMark) {
