@@ -35,9 +35,11 @@ inline constexpr Accented kAccented[] = {
 };
 
 // Turns UTF-8 source text into PC characters; the accented letters that the
-// font lacks become a marker and the plain letter.
+// font lacks become a marker and the plain letter. Only StoreText calls it, at
+// compile time; constexpr rather than consteval because clang 14 refuses a
+// consteval call on a parameter of another consteval function.
 template <size_t N>
-consteval CountedString ToPcText(const char8_t (&text)[N]) {
+constexpr CountedString ToPcText(const char8_t (&text)[N]) {
     CountedString out;
     int n = 0;
     auto put = [&](uint8_t ch) {

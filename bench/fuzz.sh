@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets for a given time each and prints their figures:
+# executions, speed, coverage (cov: edges, ft: features), corpus growth and
+# findings. Usage: bench/fuzz.sh [TARGET...] [SECONDS]
+#   TARGET  score_file, key_script, or all (the default)
+#   SECONDS how long each target runs (default 60)
+# Needs clang++-14 and libFuzzer (Debian: apt-get install clang-14
+# libclang-rt-14-dev). Builds in .build/fuzz; the corpus each run grows is
+# .build/fuzz/corpus/TARGET (seeded from tests/fuzz/corpus/TARGET), and inputs
+# that fail land in .build/fuzz/findings/TARGET. Extra libFuzzer options can
+# be given in FUZZ_FLAGS, for instance FUZZ_FLAGS="-jobs=4 -workers=4".
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/.build/fuzz
+all=(score_file key_script)
+
+targets=()
+seconds=60
+for arg in "$@"; do
+    case "$arg" in
+        all) targets+=("${all[@]}") ;;
+        score_file | key_script) targets+=("$arg") ;;
+        *[!0-9]* | '')
+            echo "usage: bench/fuzz.sh [score_file | key_script | all]... [SECONDS]" >&2
+            exit 64
+            ;;
+        *) seconds=$arg ;;
+    esac
+done
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+
+cxx=${CXX:-clang++-14}
+if ! command -v "$cxx" >/dev/null 2>&1; then
+    echo "bench/fuzz.sh: $cxx not found; on Debian: apt-get install clang-14 libclang-rt-14-dev" >&2
+    exit 1
+fi
+if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+    "$cxx" -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+    echo "bench/fuzz.sh: $cxx cannot link libFuzzer; on Debian: apt-get install libclang-rt-14-dev" >&2
+    exit 1
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFOURFALL_FUZZ=ON -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+# The score file target writes a file each run (and syncs it): keep its
+# folders in memory where the machine allows.
+tmp_base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp_base=/dev/shm
+for t in "${targets[@]}"; do
+    corpus=$build/corpus/$t
+    findings=$build/findings/$t
+    mkdir -p "$corpus" "$findings"
+    cp -n "$here/tests/fuzz/corpus/$t/"* "$corpus/" 2>/dev/null || true
+    before=$(find "$corpus" -type f | wc -l)
+    found_before=$(find "$findings" -type f | wc -l)
+    work=$(mktemp -d "$tmp_base/fourfall-fuzz-run-XXXXXX")
+    log=$build/$t.log
+    echo "bench/fuzz.sh: $t for $seconds s (log $log)"
+    set +e
+    # shellcheck disable=SC2086
+    (cd "$work" && TMPDIR=$work "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" \
+        -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" \
+        ${FUZZ_FLAGS:-} "$corpus") >"$log" 2>&1
+    status=$?
+    set -e
+    rm -rf "$work"
+    after=$(find "$corpus" -type f | wc -l)
+    found=$(($(find "$findings" -type f | wc -l) - found_before))
+    done_line=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -n 1)
+    cov=$(echo "$done_line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+    ft=$(echo "$done_line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+    echo "$t: ${seconds} s, ${execs:-?} executions (${speed:-?}/s), cov ${cov:-?}, ft ${ft:-?}," \
+        "corpus $before -> $after, peak RSS ${rss:-?} MB, findings $found, libFuzzer exit $status"
+    if [ "$found" -gt 0 ] || [ "$status" -ne 0 ]; then
+        grep -E 'fuzz: |ERROR: |SUMMARY: ' "$log" | head -n 5 || true
+        echo "  failing inputs: $findings"
+    fi
+done
