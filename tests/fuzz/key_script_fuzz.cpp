@@ -8,14 +8,15 @@
 // vertical tab, form feed, carriage return); a word of one character types
 // it; the key names type their PC character or scan code; chr:N and scan:N
 // take N from 0 to 255, wait:MS from 0 to 10^12, each a number of 1 to 12
-// decimal digits; shot:FILE takes any file name that is not empty.
+// decimal digits; shot:FILE takes any file name that is not empty; Pause
+// stops the clock until the next key, which is swallowed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
@@ -104,6 +105,10 @@ bool ModelToken(const std::string& word, ScriptToken& t) {
         t.kind = ScriptToken::Wait;
         return Number(rest, kMaxWaitMs, t.waitMs);
     }
+    if (word == "Pause") {
+        t.kind = ScriptToken::Pause;
+        return true;
+    }
     if (Starts(word, "shot:", rest)) {
         t.kind = ScriptToken::Shot;
         t.file = rest;
@@ -140,14 +145,18 @@ std::string Render(const std::vector<ScriptToken>& tokens, const std::string& sc
             case ScriptToken::Shot:
                 s += "shot:" + t.file;
                 break;
+            case ScriptToken::Pause:
+                s += "Pause";
+                break;
         }
     }
     return s;
 }
 
-// Plays the keys with the program reading each one as soon as it can: each
-// comes when the waits before it have passed, and a key due past the end
-// stops the run with 124, the end of the script with 125.
+// Plays the script without its shots, the program reading each key as soon as
+// it can: a token takes effect when the waits before it have passed (none
+// pass while paused), the key after a pause is swallowed, a token due past
+// the end stops the run with 124 and the end of the script with 125.
 void Play(const std::vector<ScriptToken>& tokens, int64_t totalMs, const std::string& script) {
     static const bool ready = (SetHeadlessThrowOnHalt(true), true);
     (void)ready;
@@ -161,24 +170,33 @@ void Play(const std::vector<ScriptToken>& tokens, int64_t totalMs, const std::st
     std::string error;
     if (!StartHeadless(options, error)) Fail("StartHeadless: " + error, script);
 
-    int64_t dueMs = 0;
+    int64_t nowMs = 0, waitedMs = 0;
+    bool paused = false;
     int want = 125;
     std::vector<uint8_t> expected;
     std::vector<int64_t> times;
     for (const ScriptToken& t : options.script) {
         if (t.kind == ScriptToken::Wait) {
-            dueMs += t.waitMs;
+            if (!paused) waitedMs += t.waitMs;
             continue;
         }
-        if (dueMs > limitMs) {
+        if (nowMs + waitedMs > limitMs) {
             want = 124;
             break;
         }
-        expected.push_back(t.ch);
-        times.push_back(dueMs);
-        if (t.ch == 0) {
-            expected.push_back(t.scan);
-            times.push_back(dueMs);
+        nowMs += waitedMs;
+        waitedMs = 0;
+        if (t.kind == ScriptToken::Pause) {
+            paused = true;
+        } else if (paused) {
+            paused = false;
+        } else {
+            expected.push_back(t.ch);
+            times.push_back(nowMs);
+            if (t.ch == 0) {
+                expected.push_back(t.scan);
+                times.push_back(nowMs);
+            }
         }
     }
     size_t i = 0;

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/shared_state.h"
 #include "menus/high_scores.h"
-#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "state/shared_state.h"
 
 namespace {
 
