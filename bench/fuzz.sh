@@ -7,8 +7,12 @@
 # Needs clang++-14 and libFuzzer (Debian: apt-get install clang-14
 # libclang-rt-14-dev). Builds in .build/fuzz; the corpus each run grows is
 # .build/fuzz/corpus/TARGET (seeded from tests/fuzz/corpus/TARGET), and inputs
-# that fail land in .build/fuzz/findings/TARGET. Extra libFuzzer options can
-# be given in FUZZ_FLAGS, for instance FUZZ_FLAGS="-jobs=4 -workers=4".
+# that fail land in .build/fuzz/findings/TARGET. Afterwards the corpus is run
+# once more through a build with clang's source coverage (.build/fuzz-cov),
+# and the line and branch coverage of the sources the target aims at is
+# printed (llvm-cov-14, llvm-profdata-14, from clang-14's llvm-14 package).
+# Extra libFuzzer options can be given in FUZZ_FLAGS, for instance
+# FUZZ_FLAGS="-jobs=4 -workers=4".
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +48,21 @@ fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFOURFALL_FUZZ=ON -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+cov_build=$here/.build/fuzz-cov
+cmake -S "$here" -B "$cov_build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" -DFOURFALL_BENCH=OFF >/dev/null
+runners=()
+for t in "${targets[@]}"; do runners+=("fuzz_${t}_corpus"); done
+cmake --build "$cov_build" --target "${runners[@]}" >/dev/null
+
+# The sources each target aims at, for the coverage figures.
+aims() {
+    case "$1" in
+        score_file) echo menus/high_scores.cpp platform/files.cpp ui/text_field.cpp ;;
+        key_script) echo platform/backend_headless.cpp platform/keyboard.cpp ;;
+    esac
+}
 
 # The score file target writes a file each run (and syncs it): keep its
 # folders in memory where the machine allows.
@@ -77,6 +96,18 @@ for t in "${targets[@]}"; do
     ft=$(echo "$done_line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
     echo "$t: ${seconds} s, ${execs:-?} executions (${speed:-?}/s), cov ${cov:-?}, ft ${ft:-?}," \
         "corpus $before -> $after, peak RSS ${rss:-?} MB, findings $found, libFuzzer exit $status"
+    # Line and branch coverage of the aimed-at sources over the corpus as it is now.
+    runner=$cov_build/tests/fuzz/fuzz_${t}_corpus
+    profile=$build/$t.profraw
+    cov_tmp=$(mktemp -d "$tmp_base/fourfall-fuzz-cov-XXXXXX")
+    TMPDIR=$cov_tmp LLVM_PROFILE_FILE=$profile "$runner" "$corpus" >/dev/null 2>&1 || true
+    rm -rf "$cov_tmp"
+    llvm-profdata-14 merge -sparse "$profile" -o "$build/$t.profdata"
+    (cd "$here" && llvm-cov-14 report "$runner" -instr-profile="$build/$t.profdata" \
+        $(aims "$t")) | awk -v t="$t" '
+        /^(Filename|---)/ { next }
+        NF >= 13 { printf "  %s: lines %s of %s (%s), branches %s of %s (%s)\n", $1,
+                   $8 - $9, $8, $10, $11 - $12, $11, $13 }'
     if [ "$found" -gt 0 ] || [ "$status" -ne 0 ]; then
         grep -E 'fuzz: |ERROR: |SUMMARY: ' "$log" | head -n 5 || true
         echo "  failing inputs: $findings"
