@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds and starts Fourfall (play), or builds and runs every test (test), on
-# Debian 12. Installs the Debian packages it is missing first.
+# Builds and starts Fourfall (play), builds and runs every test (test), or
+# builds the Debian package (deb), on Debian 12. Installs the Debian packages
+# it is missing first.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 start_dir=$PWD
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick faketime binutils clang-format cppcheck)
+DEB_PACKAGES=(dpkg-dev file binutils xz-utils)
+TEST_PACKAGES=(libgtest-dev xvfb xdotool imagemagick faketime binutils clang-format cppcheck
+    desktop-file-utils appstream groff man-db lintian "${DEB_PACKAGES[@]}")
 
 install_missing() {
     local missing=() p
@@ -72,6 +75,25 @@ configure_and_build() {
     cmake --build "$dir" "${target[@]}"
 }
 
+# The package, built as Debian builds its own: the distribution's compiler
+# and linker flags, the prefix /usr. Writes fourfall_<version>_<arch>.deb to
+# the folder $1 and prints its path.
+build_deb() {
+    local out=$1
+    local dir=$here/.build/deb
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    configure_and_build "$dir" -- -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+        -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
+    rm -rf "$dir/package"
+    (cd "$dir" && cpack -G DEB >&2)
+    local deb
+    deb=$(find "$dir/package" -maxdepth 1 -name 'fourfall_*.deb')
+    [ "$out" = "$dir/package" ] || cp "$deb" "$out/"
+    echo "$out/$(basename "$deb")"
+}
+
 case "${1:-}" in
     play)
         install_missing "${BUILD_PACKAGES[@]}"
@@ -90,9 +112,15 @@ case "${1:-}" in
         configure_and_build "$here/.build/asan" -- -DFOURFALL_WERROR=ON -DFOURFALL_SANITIZE=ON \
             -DCMAKE_BUILD_TYPE=Debug -DFOURFALL_BENCH=OFF
         ctest --test-dir "$here/.build/asan" --output-on-failure -j "$jobs"
+        echo "fourfall.sh: the Debian package"
+        bash "$here/tests/deb_test.sh" "$(build_deb "$here/.build/deb/package")"
+        ;;
+    deb)
+        install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+        build_deb "$start_dir"
         ;;
     *)
-        echo "usage: ./fourfall.sh play | test" >&2
+        echo "usage: ./fourfall.sh play | test | deb" >&2
         exit 64
         ;;
 esac
