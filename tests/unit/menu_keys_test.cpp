@@ -17,9 +17,8 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "state/shared_state.h"
+#include "support/screen_picture.h"
 #include "support/test_support.h"
-#include "ui/boxes.h"
-#include "ui/text.h"
 
 namespace {
 
@@ -101,25 +100,31 @@ TEST_F(MenuKeysTest, SettingKeys) {
     }
 }
 
+// The four boxes at the top of the menu, whose fields show the settings.
+void PaintSettingBoxes(Picture& p) {
+    PaintCaptionBox(p, 110, 70, 200, 110, 2, Descramble(LevelCaptionText), 141, 76);
+    PaintCaptionBox(p, 220, 70, 310, 110, 2, Descramble(SpeedCaptionText), 255, 76);
+    PaintCaptionBox(p, 330, 70, 420, 110, 2, Descramble(SoundCaptionText), 361, 76);
+    PaintCaptionBox(p, 440, 70, 530, 110, 2, Descramble(StyleCaptionText), 471, 76);
+}
+
 // The value fields as the last pass drew them, under the quit question.
 TEST_F(MenuKeysTest, ValueFieldsShowTheSettings) {
     ASSERT_EQ(Run("7 + + S S S Esc Y"), -1);
-    const auto fields = ScreenRows(110, 70, 530, 110);
-    OpenTestScreen();
-    DrawMenu();
-    DrawNumberBox(135, 175, 90, 3, 7);
-    DrawNumberBox(250, 280, 90, 3, 3433);
-    DrawShadowText(370, 90, Descramble(SoundOnText), 3);
-    DrawNumberBox(450, 520, 90, 3, 19);
-    EXPECT_EQ(fields, ScreenRows(110, 70, 530, 110));
+    Picture want;
+    PaintSettingBoxes(want);
+    PaintNumberField(want, 135, 175, 90, 3, "7", 153);
+    PaintNumberField(want, 250, 280, 90, 3, "3433", 251);
+    PaintText(want, 370, 90, Descramble(SoundOnText), 3);
+    PaintNumberField(want, 450, 520, 90, 3, "19", 479);
+    EXPECT_EQ(Differences(want, ScreenPixel, 110, 70, 530, 110), "");
 
     // "S" draws the sound box again, so the old text goes.
     ASSERT_EQ(Run("S S Esc Y"), -1);
-    const auto sound = ScreenRows(330, 70, 420, 110);
-    OpenTestScreen();
-    DrawCaptionBox(330, 70, 420, 110, 2, Descramble(SoundCaptionText));
-    DrawShadowText(370, 90, Descramble(SoundOffText), 3);
-    EXPECT_EQ(sound, ScreenRows(330, 70, 420, 110));
+    Picture off;
+    PaintSettingBoxes(off);
+    PaintText(off, 370, 90, Descramble(SoundOffText), 3);
+    EXPECT_EQ(Differences(off, ScreenPixel, 330, 70, 420, 110), "");
 }
 
 TEST_F(MenuKeysTest, QuitQuestionAnswers) {
@@ -200,34 +205,39 @@ TEST_F(MenuKeysTest, LevelRaisedInAGameCarriesOver) {
                   "wait:10 Esc Y"),
               -1);
     EXPECT_EQ(Level, 4);
-    const auto field = ScreenRows(110, 70, 200, 110);
+    Picture want;
+    PaintSettingBoxes(want);
+    PaintNumberField(want, 135, 175, 90, 3, "4", 153);
+    EXPECT_EQ(Differences(want, ScreenPixel, 110, 70, 200, 110), "");
+    // The second game's level field shows 4.
     const Image game = ReadPng("game.png");
     ASSERT_EQ(game.width, 640);
-    OpenTestScreen();
-    DrawMenu();
-    DrawNumberBox(135, 175, 90, 3, 4);
-    EXPECT_EQ(field, ScreenRows(110, 70, 200, 110));
-    // The second game's level box shows 4.
-    DrawNumberBox(60, 155, 75, 4, 4);
-    for (int y = 74; y <= 89; ++y)
-        for (int x = 62; x <= 151; ++x)
-            ASSERT_EQ(game.At(x, y), EgaRgb(GetPixel(x, y))) << x << "," << y;
+    PaintNumberField(want, 60, 155, 75, 4, "4", 105);
+    const auto colour = [&game](int x, int y) {
+        for (uint8_t c = 0; c < 16; ++c)
+            if (game.At(x, y) == EgaRgb(c)) return c;
+        return uint8_t{255};
+    };
+    EXPECT_EQ(Differences(want, colour, 62, 74, 151, 89), "");
 }
 
 TEST_F(MenuKeysTest, FinalScoreBoxClampsTheScore) {
+    // The box from (220, 100) to (418, 140), its caption at (293, 106); the
+    // field from x 220 to 416 at y 120, its digits centred on x 320.
     const struct {
         int32_t score;
-        int16_t shown;
-    } cases[] = {{0, 0}, {32767, 32767}, {40000, 32767}, {65536, 32767}};
+        const char* shown;
+        int tx;
+    } cases[] = {
+        {0, "0", 316}, {32767, "32767", 300}, {40000, "32767", 300}, {65536, "32767", 300}};
     for (const auto& c : cases) {
         OpenTestScreen();
         Score = c.score;
         ShowFinalScore();
-        const auto box = ScreenRows(220, 100, 418, 140);
-        OpenTestScreen();
-        DrawCaptionBox(220, 100, 418, 140, 4, Descramble(FinalScoreCaptionText));
-        DrawNumberBox(220, 416, 120, 4, c.shown);
-        EXPECT_EQ(box, ScreenRows(220, 100, 418, 140)) << c.score;
+        Picture want;
+        PaintCaptionBox(want, 220, 100, 418, 140, 4, Descramble(FinalScoreCaptionText), 293, 106);
+        PaintNumberField(want, 220, 416, 120, 4, c.shown, c.tx);
+        EXPECT_EQ(Differences(want, ScreenPixel, 220, 100, 418, 140), "") << c.score;
     }
 }
 
