@@ -45,7 +45,8 @@ const char kNotes[] =
     "Enter Esc Space Backspace Tab Up Down Left Right Home End PgUp PgDn Ins Del\n"
     "and F1..F12 type those keys; chr:N types character N, scan:N a key with scan\n"
     "code N and no character; wait:MS lets MS milliseconds of virtual time pass;\n"
-    "shot:FILE.png writes the screen.\n"
+    "shot:FILE.png writes the screen; Pause pauses as the Pause key does, until\n"
+    "the next key token, which is swallowed.\n"
     "\n"
     "Exit code: the program's own; 125 when the script is used up while the\n"
     "program waits for a key; 124 past --max-ms; 64 for a usage error.";
