@@ -1,5 +1,6 @@
 #include "menus/high_scores.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "game/game_texts_shared.h"
@@ -68,13 +69,91 @@ void Check(int code, const CountedString& what) {
     if (code != 0) FileFailure(code, what);
 }
 
-// The file's contents: places 1..count of ScoreList.
-void WriteTable(int count) {
-    uint8_t bytes[MaxScores * ScoreRecordSize];
-    for (int i = 0; i < count; ++i) RecordToBytes(ScoreList[1 + i], bytes + i * ScoreRecordSize);
-    const int code =
-        ReplaceFile(Descramble(ScoreFileName), bytes, static_cast<size_t>(count) * ScoreRecordSize);
-    if (code != 0) FileFailure(code, code == WriteFault ? WriteFailedText : ReplaceFailedText);
+// As Check, for an operation on an open file: the file is closed (and its
+// lock let go) before the run stops.
+void CheckOn(int handle, int code, const CountedString& what) {
+    if (code == 0) return;
+    CloseFile(handle);
+    FileFailure(code, what);
+}
+
+// What the existence probe finds at the file's name.
+enum class Probe { Usable, Missing, Unusable };
+
+Probe ProbeFile() {
+    int handle = -1;
+    const int code = OpenFile(Descramble(ScoreFileName), handle);
+    if (code == ENOENT) return Probe::Missing;
+    if (code != 0) return Probe::Unusable;
+    return CloseFile(handle) == 0 ? Probe::Usable : Probe::Unusable;
+}
+
+// Reads the open file from its current position into places 1.. of
+// ScoreList; the number of records read.
+int ReadRecords(int handle) {
+    int n = 0;
+    for (;;) {
+        bool atEnd = false;
+        CheckOn(handle, AtEndOfFile(handle, atEnd), EofFailedText);
+        // A longer file is read for its first twenty records.
+        if (atEnd || n == MaxScores) break;
+        uint8_t bytes[ScoreRecordSize];
+        CheckOn(handle, ReadRecord(handle, bytes, ScoreRecordSize), ReadFailedText);
+        ScoreList[++n] = RecordFromBytes(bytes);
+    }
+    return n;
+}
+
+// A table of n records has room for Score when it is not full and Score is
+// positive, or when Score beats its last record.
+bool EarnsPlace(int n) { return n >= MaxScores ? int32_t{ScoreList[n].Points} < Score : Score > 0; }
+
+// The entry of a game without a place: it marks the records with an empty
+// name and date and its points.
+void ClearEntry() {
+    CurrentEntry = ScoreRecord{};
+    CurrentEntry.Points = ClampToInt16(Score);
+}
+
+// Sorts CurrentEntry into the n records of ScoreList by exchange; the
+// length of the table it makes.
+int InsertEntry(int n) {
+    ScoreList[n + 1] = CurrentEntry;
+    if (n > 0) {
+        for (int i = 1; i <= n + 1; ++i) {
+            for (int j = i + 1; j <= n + 1; ++j) {
+                if (ScoreList[i].Points < ScoreList[j].Points) {
+                    ScoreList[0] = ScoreList[i];
+                    ScoreList[i] = ScoreList[j];
+                    ScoreList[j] = ScoreList[0];
+                }
+            }
+        }
+    }
+    return n + 1 < MaxScores ? n + 1 : MaxScores;
+}
+
+// Puts CurrentEntry into the file as it stands now: other runs in the same
+// folder may have written it since this one read it, while its player typed.
+// Under the writers' lock the table is read again and the entry goes in by
+// the usual rule, or not at all when it no longer earns a place. ScoreList
+// is left holding the table as written; the number of its records.
+int SaveEntry() {
+    const CountedString name = Descramble(ScoreFileName);
+    int handle = -1;
+    Check(OpenForWriting(name, handle), OpenFailedText);
+    int n = ReadRecords(handle);
+    if (!EarnsPlace(n)) {
+        ClearEntry();
+    } else {
+        n = InsertEntry(n);
+        uint8_t bytes[MaxScores * ScoreRecordSize];
+        for (int i = 0; i < n; ++i) RecordToBytes(ScoreList[1 + i], bytes + i * ScoreRecordSize);
+        const int code = ReplaceFile(name, handle, bytes, static_cast<size_t>(n) * ScoreRecordSize);
+        CheckOn(handle, code, code == WriteFault ? WriteFailedText : ReplaceFailedText);
+    }
+    Check(CloseFile(handle), CloseFailedText);
+    return n;
 }
 
 CountedString Format(const char* format, int value) {
@@ -119,20 +198,6 @@ void ShowTable(int n) {
     DrawAccentedText(400, 450, Descramble(GameHeadingText), 1);
 }
 
-void MissingFile() {
-    if (Score <= 0) return;
-    int handle = -1;
-    if (CreateFile(Descramble(ScoreFileName), handle) != 0) return;
-    if (CloseFile(handle) != 0) return;
-    Check(CreateFile(Descramble(ScoreFileName), handle), CreateFailedText);
-    EnterName();
-    // The empty file stays until the record is in place whole.
-    Check(CloseFile(handle), CloseFailedText);
-    ScoreList[1] = CurrentEntry;
-    WriteTable(1);
-    HighScores(0);
-}
-
 }  // namespace
 
 void EnterName() {
@@ -155,45 +220,44 @@ void EnterName() {
 }
 
 void HighScores(uint8_t AfterGame) {
+    Probe probe = ProbeFile();
+    if (probe == Probe::Missing) {
+        if (Score <= 0) return;
+        // The creation probe. The file made here stays, empty, until a record
+        // is written into it.
+        int handle = -1;
+        const int code = CreateFile(Descramble(ScoreFileName), handle);
+        if (code == EEXIST) {
+            // Another run made the file first, or a link with no file behind
+            // it has the name.
+            probe = ProbeFile() == Probe::Usable ? Probe::Usable : Probe::Unusable;
+        } else {
+            // A full disk or a folder that keeps nothing: no score, nothing said.
+            if (code != 0 || CloseFile(handle) != 0) return;
+            EnterName();
+            const int n = SaveEntry();
+            if (n == 0) return;
+            ShowTable(n);
+            LastKey = ReadKey();
+            return;
+        }
+    }
+    // Anything but a file that is there and may be read and written, or none
+    // at all, is left alone.
+    if (probe == Probe::Unusable) return;
+
     int handle = -1;
-    if (OpenFile(Descramble(ScoreFileName), handle) != 0 || CloseFile(handle) != 0) {
-        MissingFile();
-        return;
-    }
     Check(OpenFile(Descramble(ScoreFileName), handle), OpenFailedText);
-    int n = 0;
-    for (;;) {
-        bool atEnd = false;
-        Check(AtEndOfFile(handle, atEnd), EofFailedText);
-        // A longer file is read for its first twenty records.
-        if (atEnd || n == MaxScores) break;
-        uint8_t bytes[ScoreRecordSize];
-        Check(ReadRecord(handle, bytes, ScoreRecordSize), ReadFailedText);
-        ScoreList[++n] = RecordFromBytes(bytes);
-    }
+    CheckOn(handle, LockForReading(handle), OpenFailedText);
+    int n = ReadRecords(handle);
     Check(CloseFile(handle), CloseFailedText);
 
-    bool earns = false;
-    if (AfterGame == 1) earns = n >= MaxScores ? int32_t{ScoreList[n].Points} < Score : Score > 0;
-    if (earns) {
+    if (AfterGame == 1 && EarnsPlace(n)) {
+        // The name is typed with no lock held.
         EnterName();
-        ScoreList[n + 1] = CurrentEntry;
-        if (n > 0) {
-            for (int i = 1; i <= n + 1; ++i) {
-                for (int j = i + 1; j <= n + 1; ++j) {
-                    if (ScoreList[i].Points < ScoreList[j].Points) {
-                        ScoreList[0] = ScoreList[i];
-                        ScoreList[i] = ScoreList[j];
-                        ScoreList[j] = ScoreList[0];
-                    }
-                }
-            }
-        }
-        n = n + 1 < MaxScores ? n + 1 : MaxScores;
-        WriteTable(n);
+        n = SaveEntry();
     } else if (AfterGame == 1) {
-        CurrentEntry = ScoreRecord{};
-        CurrentEntry.Points = ClampToInt16(Score);
+        ClearEntry();
     }
     if (n == 0) return;
     ShowTable(n);

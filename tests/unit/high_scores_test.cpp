@@ -2,18 +2,26 @@
 // screen, on fixture files written as 32-byte records.
 #include "menus/high_scores.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/calendar.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -70,11 +78,28 @@ std::vector<int> RowFaces(int j) {
     return faces;
 }
 
-std::vector<std::string> DirEntries() {
+std::vector<std::string> DirEntries(const std::string& dir = ".") {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("."))
+    for (const auto& e : std::filesystem::directory_iterator(dir))
         names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// Runs fn with the permissions of an ordinary user: root passes every
+// permission check, so a root run takes the place of user 65534 meanwhile.
+// False when that cannot be done.
+bool AsOrdinaryUser(const std::function<void()>& fn) {
+    const bool root = geteuid() == 0;
+    if (root && seteuid(65534) != 0) return false;
+    fn();
+    if (root && seteuid(0) != 0) std::abort();
+    return true;
+}
+
+ino_t InodeOf(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? st.st_ino : 0;
 }
 
 class HighScoresTest : public ::testing::Test {
@@ -92,6 +117,7 @@ class HighScoresTest : public ::testing::Test {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
+        FailOpenForTest(0, 0);
         Drain();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
         std::filesystem::remove_all(dir_);
@@ -387,9 +413,9 @@ TEST_F(HighScoresTest, PartialRecordStopsWith100AndLeavesTheFile) {
     }
 }
 
-// A file that cannot be opened for writing counts as missing, and a file
-// that cannot be created makes the table give up silently.
-TEST_F(HighScoresTest, ReadOnlyFileIsTreatedAsMissing) {
+// A file that cannot be opened for writing is left alone, with no table and
+// no new score, whatever the score.
+TEST_F(HighScoresTest, ReadOnlyFileIsLeftAlone) {
     WriteFile(kFile, Recs({500, 400}));
     ASSERT_EQ(chmod(kFile, 0444), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
@@ -433,6 +459,259 @@ TEST_F(HighScoresTest, WriteFailingPartWayKeepsTheOldTable) {
     EXPECT_EQ(code, 101);
     EXPECT_NE(out.find("101"), std::string::npos) << out;
     EXPECT_EQ(ReadFile(kFile), Twenty(100));
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+}
+
+// Anything at the name but a file that may be read and written, or nothing
+// at all, is left as it is: no table, no name asked, nothing created.
+TEST_F(HighScoresTest, UnusableFilesAreLeftAlone) {
+    const std::string outside = MakeTempDir();
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(chmod(outside.c_str(), 0777), 0);
+    struct Unusable {
+        const char* what;
+        std::function<void()> make;
+        int injected;       // the probe's open fails once with this
+        bool ordinaryUser;  // the case needs permissions that bind
+    };
+    const std::string file = Recs({500, 400});
+    const Unusable cases[] = {
+        {"a write-only file",
+         [&] {
+             WriteFile(kFile, file);
+             ASSERT_EQ(chmod(kFile, 0200), 0);
+         },
+         0, true},
+        {"a read-only file",
+         [&] {
+             WriteFile(kFile, file);
+             ASSERT_EQ(chmod(kFile, 0444), 0);
+         },
+         0, true},
+        {"a link to nothing",
+         [&] { ASSERT_EQ(symlink((outside + "/" + kFile).c_str(), kFile), 0); }, 0, false},
+        {"a link to a folder not there",
+         [&] { ASSERT_EQ(symlink((outside + "/none/x").c_str(), kFile), 0); }, 0, false},
+        {"a link to itself", [&] { ASSERT_EQ(symlink(kFile, kFile), 0); }, 0, false},
+        {"a folder", [&] { ASSERT_EQ(mkdir(kFile, 0777), 0); }, 0, false},
+        {"an input/output error", [&] { WriteFile(kFile, file); }, EIO, false},
+        {"too many open files", [&] { WriteFile(kFile, file); }, EMFILE, false},
+        {"too many open files in the system", [&] { WriteFile(kFile, file); }, ENFILE, false},
+        {"no memory", [&] { WriteFile(kFile, file); }, ENOMEM, false},
+    };
+    for (const Unusable& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(kFile);
+        c.make();
+        for (uint8_t afterGame : {0, 1}) {
+            OpenTestScreen();
+            Drain();
+            Type("Zed\rq");
+            Score = 800;
+            FailOpenForTest(c.injected ? 1 : 0, c.injected);
+            int code = 0;
+            if (c.ordinaryUser) {
+                if (!AsOrdinaryUser([&] { code = Run(afterGame); })) GTEST_SKIP() << "no seteuid";
+            } else {
+                code = Run(afterGame);
+            }
+            FailOpenForTest(0, 0);
+            EXPECT_EQ(code, -1);
+            EXPECT_TRUE(KeyPressed()) << "the name was asked";
+            EXPECT_EQ(GetPixel(5, 5), 0) << "a table was shown";
+            EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+            EXPECT_EQ(DirEntries(outside), std::vector<std::string>{});
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(kFile))) {
+                EXPECT_EQ(ReadFile(kFile), file);
+            }
+        }
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// A fault of the system on an open: the probe's makes the file unusable, a
+// later one stops the run with its error number, an interrupted open is
+// tried again, and none loses a record. The opens of a new score, in order:
+// the probe, the read, the writers' lock, the temporary file, the folder.
+TEST_F(HighScoresTest, OpenFaultsNeverLoseARecord) {
+    struct Fault {
+        int nth, error;
+        int code;    // the run's exit code, -1 when it goes on
+        bool saved;  // the new record is in the file
+    };
+    const Fault faults[] = {
+        {1, EINTR, -1, true},       {1, EIO, -1, false},        {2, EINTR, -1, true},
+        {2, EMFILE, EMFILE, false}, {2, EIO, EIO, false},       {3, EINTR, -1, true},
+        {3, EIO, EIO, false},       {3, ENFILE, ENFILE, false}, {4, EINTR, -1, true},
+        {4, ENOSPC, ENOSPC, false}, {4, EACCES, -1, true},      {4, EPERM, -1, true},
+        {5, EINTR, -1, true},       {5, EACCES, -1, true},
+    };
+    const std::string file = Recs({500, 300, 100});
+    const std::string saved = Recs({500, 300}) + Rec("Di", 200) + Rec("R3", 100);
+    for (const Fault& f : faults) {
+        SCOPED_TRACE("open " + std::to_string(f.nth) + " fails with " + std::strerror(f.error));
+        OpenTestScreen();
+        Drain();
+        WriteFile(kFile, file);
+        Score = 200;
+        Type("Di\rq");
+        FailOpenForTest(f.nth, f.error);
+        testing::internal::CaptureStdout();
+        const int code = Run(1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        FailOpenForTest(0, 0);
+        EXPECT_EQ(code, f.code);
+        EXPECT_EQ(ReadFile(kFile), f.saved ? saved : file);
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        if (f.code > 0) {
+            EXPECT_EQ(out.rfind("Runtime error " + std::to_string(f.code) + ": ", 0), 0u) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+// The file was not there at the probe, and another run made it before this
+// one could: the record goes into the table that run wrote.
+TEST_F(HighScoresTest, FileMadeByAnotherRunAfterTheProbe) {
+    for (uint8_t afterGame : {0, 1}) {
+        OpenTestScreen();
+        Drain();
+        WriteFile(kFile, Recs({500}));
+        Score = 200;
+        Type(afterGame == 1 ? "Di\rq" : "q");
+        FailOpenForTest(1, ENOENT);
+        ASSERT_EQ(Run(afterGame), -1);
+        EXPECT_FALSE(KeyPressed());
+        EXPECT_EQ(ReadFile(kFile), afterGame == 1 ? Recs({500}) + Rec("Di", 200) : Recs({500}));
+        EXPECT_EQ(GetPixel(5, 5), 7);
+        EXPECT_EQ(RowFaces(1), std::vector<int>{12});
+        EXPECT_EQ(RowFaces(2), afterGame == 1 ? std::vector<int>{10} : std::vector<int>{});
+    }
+}
+
+// A temporary file left by a run that crashed is removed by the next one
+// that writes, a link in its place too, without touching what it points at.
+TEST_F(HighScoresTest, TemporaryFileOfACrashedRunIsRemoved) {
+    const std::string outside = MakeTempDir();
+    const std::string target = outside + "/kept";
+    WriteFile(target, "kept");
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        OpenTestScreen();
+        Drain();
+        WriteFile(kFile, Recs({500}));
+        if (link) {
+            ASSERT_EQ(symlink(target.c_str(), "fourfall.hsc.new"), 0);
+        } else {
+            WriteFile("fourfall.hsc.new", Recs({999}).substr(0, 40));
+        }
+        Score = 200;
+        Type("Di\rq");
+        ASSERT_EQ(Run(1), -1);
+        EXPECT_EQ(ReadFile(kFile), Recs({500}) + Rec("Di", 200));
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        EXPECT_EQ(ReadFile(target), "kept");
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// In a folder the player may not write, a writable file is rewritten where
+// it lies; the run stops with the error only when that fails too.
+TEST_F(HighScoresTest, WritableFileInAFolderThatIsNotWritable) {
+    struct Folder {
+        const char* what;
+        std::string file;
+        int32_t score;
+        std::string saved;
+    };
+    const Folder cases[] = {
+        {"one record more", Recs({500, 300}), 400,
+         Rec("R1", 500) + Rec("Di", 400) + Rec("R2", 300)},
+        {"twenty records", Twenty(100), 2050, Rec("Di", 2050) + Twenty(100).substr(0, 19 * 32)},
+        {"a longer file keeps its first twenty", Twenty(100) + Recs({90, 80}), 150,
+         Twenty(100).substr(0, 19 * 32) + Rec("Di", 150)},
+        {"an empty file", "", 10, Rec("Di", 10)},
+    };
+    for (const Folder& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTestScreen();
+        Drain();
+        ASSERT_EQ(chmod(".", 0777), 0);
+        WriteFile(kFile, c.file);
+        ASSERT_EQ(chmod(kFile, 0666), 0);
+        ASSERT_EQ(chmod(".", 0555), 0);
+        const ino_t inode = InodeOf(kFile);
+        Score = c.score;
+        Type("Di\rq");
+        int code = 0;
+        if (!AsOrdinaryUser([&] { code = Run(1); })) GTEST_SKIP() << "no seteuid";
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(ReadFile(kFile), c.saved);
+        EXPECT_EQ(InodeOf(kFile), inode);
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        EXPECT_EQ(RowFaces(1), c.saved.substr(0, 32) == Rec("Di", c.score) ? std::vector<int>{10}
+                                                                           : std::vector<int>{12});
+    }
+    // No room for the longer file: the error, and the old table as it was.
+    OpenTestScreen();
+    Drain();
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const std::string nineteen = Twenty(100).substr(0, 19 * 32);
+    WriteFile(kFile, nineteen);
+    ASSERT_EQ(chmod(kFile, 0666), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    Score = 5000;
+    Type("Jo\r");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 19 * 32 + 10;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    int code = 0;
+    const bool ran = AsOrdinaryUser([&] { code = Run(1); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chmod(".", 0777), 0);
+    if (!ran) GTEST_SKIP() << "no seteuid";
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(out, "Runtime error 27: cannot replace fourfall.hsc\n");
+    EXPECT_EQ(ReadFile(kFile), nineteen);
+}
+
+// The lock is the file's own: a run waits while another holds it, and
+// writes into the table as that one left it, a new file in its place.
+// Equal scores keep the order the insertion gives: the new record goes
+// below those with as many points, and records below the one that moved up
+// change places among themselves.
+TEST_F(HighScoresTest, RunWaitsForTheLockAndWritesIntoTheTableAsItIsNow) {
+    WriteFile(kFile, Rec("A", 5) + Rec("B", 5));
+    Score = 5;
+    Type("N\rq");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Takes the lock, lets the parent see it is held, keeps it a while.
+        const int fd = open(kFile, O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        WriteFile("held", "");
+        usleep(300 * 1000);
+        // Another run writes meanwhile: the table gets one more record.
+        WriteFile("fourfall.hsc.tmp", Rec("A", 5) + Rec("B", 5) + Rec("C", 7));
+        if (rename("fourfall.hsc.tmp", kFile) != 0) _exit(1);
+        _exit(0);
+    }
+    while (!std::filesystem::exists("held")) usleep(1000);
+    std::filesystem::remove("held");
+    ASSERT_EQ(Run(1), -1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(kFile), Rec("C", 7) + Rec("B", 5) + Rec("A", 5) + Rec("N", 5));
+    EXPECT_EQ(RowFaces(4), std::vector<int>{10});
     EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
 }
 
