@@ -106,7 +106,9 @@ int ReadRecords(int handle) {
 
 // A table of n records has room for Score when it is not full and Score is
 // positive, or when Score beats its last record.
-bool EarnsPlace(int n) { return n >= MaxScores ? int32_t{ScoreList[n].Points} < Score : Score > 0; }
+bool EarnsPlace(int n) {
+    return n >= MaxScores ? int32_t{ScoreList[MaxScores].Points} < Score : Score > 0;
+}
 
 // The entry of a game without a place: it marks the records with an empty
 // name and date and its points.

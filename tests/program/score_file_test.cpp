@@ -88,7 +88,10 @@ void WaitUntilStopped(const Instance& in) {
 // Reads the shot from the pipe, which lets the instance go on.
 void Release(const std::string& dir, const Instance& in) {
     const int fd = open((dir + "/" + in.name + ".pipe").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open the pipe of " << in.name;
+        return;
+    }
     char buf[4096];
     while (read(fd, buf, sizeof buf) > 0) {
     }
@@ -126,7 +129,10 @@ bool RowIn(const Image& shot, int j, int c) {
 // While its player types, an instance holds no lock: anyone may take it.
 void ExpectNoLockHeld(const std::string& dir) {
     const int fd = open((dir + "/" + kFile).c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no score file";
+        return;
+    }
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
 }

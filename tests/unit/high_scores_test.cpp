@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/calendar.h"
@@ -590,6 +592,41 @@ TEST_F(HighScoresTest, FileMadeByAnotherRunAfterTheProbe) {
     }
 }
 
+// A missing file that cannot be made, on a full disk or in a folder that
+// may not be written, keeps no score and says nothing.
+TEST_F(HighScoresTest, MissingFileThatCannotBeMadeKeepsNoScoreAndSaysNothing) {
+    struct NoRoom {
+        const char* what;
+        int injected;  // the creation fails once with this
+    };
+    const NoRoom cases[] = {
+        {"no room for a file", ENOSPC},
+        {"over the quota", EDQUOT},
+        {"a folder that may not be written", 0},
+    };
+    for (const NoRoom& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTestScreen();
+        Drain();
+        ASSERT_EQ(chmod(".", c.injected ? 0777 : 0555), 0);
+        Score = 300;
+        Type("Zed\rq");
+        FailOpenForTest(c.injected ? 2 : 0, c.injected);
+        testing::internal::CaptureStdout();
+        int code = 0;
+        const bool ran = AsOrdinaryUser([&] { code = Run(1); });
+        const std::string out = testing::internal::GetCapturedStdout();
+        FailOpenForTest(0, 0);
+        ASSERT_EQ(chmod(".", 0777), 0);
+        if (!ran) GTEST_SKIP() << "no seteuid";
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(KeyPressed()) << "the name was asked";
+        EXPECT_EQ(GetPixel(5, 5), 0);
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{});
+    }
+}
+
 // A temporary file left by a run that crashed is removed by the next one
 // that writes, a link in its place too, without touching what it points at.
 TEST_F(HighScoresTest, TemporaryFileOfACrashedRunIsRemoved) {
@@ -698,13 +735,14 @@ TEST_F(HighScoresTest, RunWaitsForTheLockAndWritesIntoTheTableAsItIsNow) {
         const int fd = open(kFile, O_RDWR);
         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
         WriteFile("held", "");
-        usleep(300 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // Another run writes meanwhile: the table gets one more record.
         WriteFile("fourfall.hsc.tmp", Rec("A", 5) + Rec("B", 5) + Rec("C", 7));
         if (rename("fourfall.hsc.tmp", kFile) != 0) _exit(1);
         _exit(0);
     }
-    while (!std::filesystem::exists("held")) usleep(1000);
+    while (!std::filesystem::exists("held"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::filesystem::remove("held");
     ASSERT_EQ(Run(1), -1);
     int status = 0;
