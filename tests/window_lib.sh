@@ -89,9 +89,11 @@ start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
     # A script's background job starts with SIGINT ignored, and SDL keeps an
     # ignored signal ignored: the game gets the default, as in a terminal.
+    # GAME_NICE, when set, is the game's niceness (see window_sound_test.sh).
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
         TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
-        exec env --default-signal=INT,QUIT,TERM "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
+        exec nice -n "${GAME_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" \
+        >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout "$HANG" xdotool search --sync --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
     [ -n "$WID" ] || die "the window did not appear; stderr: $(head -5 "$WORK/stderr")"
