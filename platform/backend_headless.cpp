@@ -25,12 +25,17 @@ bool gThrowOnHalt = false;
 bool gPaused = false;  // between a Pause token and the key that ends it
 
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
+constexpr int64_t kLongestWaitUs = int64_t{1} << 62;
 
 // Skips waits; returns the due time of the next key, shot or pause, or -1 at
 // the end. While paused the clock stands still: waits pass no time.
 int64_t NextDue() {
     while (gNext < gOptions.script.size() && gOptions.script[gNext].kind == ScriptToken::Wait) {
-        if (!gPaused) gWaitUs += gOptions.script[gNext].waitMs * 1000;
+        // Waits add up to at most kLongestWaitUs, far past any --max-ms, so a
+        // script of many long waits cannot overflow the sum.
+        if (!gPaused) {
+            gWaitUs = std::min(gWaitUs + gOptions.script[gNext].waitMs * 1000, kLongestWaitUs);
+        }
         ++gNext;
     }
     if (gNext == gOptions.script.size()) return -1;

@@ -7,8 +7,8 @@
 // The model: words are separated by white space (space, tab, line feed,
 // vertical tab, form feed, carriage return); a word of one character types
 // it; the key names type their PC character or scan code; chr:N and scan:N
-// take N from 0 to 255, wait:MS from 0 to 10^12, each a number of 1 to 12
-// decimal digits; shot:FILE takes any file name that is not empty; Pause
+// take N from 0 to 255, wait:MS any MS, each a number of 1 to 12 decimal
+// digits; shot:FILE takes any file name that is not empty; Pause
 // stops the clock until the next key, which is swallowed.
 #include <cstdint>
 #include <cstdio>

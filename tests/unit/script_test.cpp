@@ -157,4 +157,12 @@ TEST_F(Runner, EndsWith124PastTheTimeLimit) {
               124);
 }
 
+// Ten thousand of the longest waits add up past what 64 bits hold.
+TEST_F(Runner, ManyLongWaitsStillEndPastTheTimeLimit) {
+    std::string script;
+    for (int i = 0; i < 10000; ++i) script += "wait:999999999999 ";
+    Start(script + "a");
+    EXPECT_EQ(HaltCode([] { ReadKey(); }), 124);
+}
+
 }  // namespace
