@@ -45,6 +45,13 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
     exit 1
 fi
 
+for tool in llvm-profdata-14 llvm-cov-14; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "bench/fuzz.sh: $tool not found; on Debian: apt-get install llvm-14 (clang-14 brings it)" >&2
+        exit 1
+    fi
+done
+
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFOURFALL_FUZZ=ON -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
