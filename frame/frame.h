@@ -11,3 +11,5 @@ void OpenGraphics();
 [[noreturn]] void FatalGraphicsError(const CountedString& message);
 // Half the mean number of clock reads in 16 samples of 6 to 14 hundredths.
 int16_t CalibrateSpeed();
+// The name of the high-score file, which recordings and replays carry.
+CountedString ScoreTableName();

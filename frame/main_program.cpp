@@ -3,12 +3,15 @@
 #include "frame/frame.h"
 #include "frame/frame_texts.h"
 #include "menus/main_menu.h"
+#include "menus/menu_texts.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "state/shared_state.h"
 #include "ui/text.h"
+
+CountedString ScoreTableName() { return Descramble(ScoreFileName); }
 
 void OpenGraphics() {
     int16_t driver = 0;

@@ -9,8 +9,9 @@
 #include "backend.h"
 #include "clock.h"
 #include "headless.h"
-#include "key_codes.h"
+#include "key_names.h"
 #include "keyboard.h"
+#include "recording.h"
 #include "screen_png.h"
 
 namespace {
@@ -67,7 +68,13 @@ void RunScript() {
     if (gPaused && due < 0) BackendHalt(125);  // paused for good: nothing could resume
     int64_t wake = MaxUs() + 1;
     if (due >= 0) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
-    BackendWakeUs = wake;
+    BackendWakeUs = std::min(wake, NextReplayUs());
+}
+
+// A replayed key enters the queue at the first poll that reaches its time;
+// the recorded close ends the run there.
+void RunReplay() {
+    if (FeedReplay()) BackendHalt(0);
 }
 
 }  // namespace
@@ -107,18 +114,20 @@ void BackendCloseWindow() {}
 
 void BackendTimePassed() {
     if (VirtualUs() > MaxUs()) BackendHalt(124);
+    RunReplay();
     RunScript();
 }
 
 void BackendWaitForKey() {
     // Time passes while the program waits, up to the next token's time.
-    int64_t due = NextDue();
-    if (due < 0) BackendHalt(125);
+    int64_t due = Replaying() ? NextReplayUs() : NextDue();
+    if (due < 0 || due == INT64_MAX) BackendHalt(125);
     if (due > MaxUs()) {
         AdvanceVirtualTo(MaxUs() + 1);
         BackendHalt(124);
     }
     AdvanceVirtualTo(due);
+    RunReplay();
     RunScript();
 }
 
@@ -143,49 +152,14 @@ void BackendHalt(int code) {
     std::exit(code);
 }
 
-bool ParseNumber(const std::string& s, int64_t max, int64_t& out) {
-    if (s.empty() || s.size() > 12) return false;
-    out = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    return out <= max;
-}
-
 bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
                     std::string& error) {
-    struct Named {
-        const char* name;
-        uint8_t ch, scan;
-    };
-    // clang-format off
-    static const Named kNamed[] = {
-        {"Enter", KeyEnter, 0},         {"Esc", KeyEscape, 0}, {"Space", ' ', 0},
-        {"Backspace", KeyBackspace, 0}, {"Tab", KeyTab, 0},
-        {"Up", 0, ScanUp},     {"Down", 0, ScanDown}, {"Left", 0, ScanLeft}, {"Right", 0, ScanRight},
-        {"Home", 0, ScanHome}, {"End", 0, ScanEnd},   {"PgUp", 0, ScanPgUp}, {"PgDn", 0, ScanPgDn},
-        {"Ins", 0, ScanIns},   {"Del", 0, ScanDel},
-        {"F1", 0, ScanF1},     {"F2", 0, ScanF2},     {"F3", 0, ScanF3},     {"F4", 0, ScanF4},
-        {"F5", 0, ScanF5},     {"F6", 0, ScanF6},     {"F7", 0, ScanF7},     {"F8", 0, ScanF8},
-        {"F9", 0, ScanF9},     {"F10", 0, ScanF10},   {"F11", 0, ScanF11},   {"F12", 0, ScanF12},
-    };
-    // clang-format on
     std::istringstream in(script);
     std::string word;
     while (in >> word) {
         ScriptToken t;
-        int64_t n = 0;
         bool ok = true;
-        if (word.size() == 1) {
-            t.ch = static_cast<uint8_t>(word[0]);
-        } else if (word.rfind("chr:", 0) == 0) {
-            ok = ParseNumber(word.substr(4), 255, n);
-            t.ch = static_cast<uint8_t>(n);
-        } else if (word.rfind("scan:", 0) == 0) {
-            ok = ParseNumber(word.substr(5), 255, n);
-            t.scan = static_cast<uint8_t>(n);
-        } else if (word.rfind("wait:", 0) == 0) {
+        if (word.rfind("wait:", 0) == 0) {
             t.kind = ScriptToken::Wait;
             ok = ParseNumber(word.substr(5), 1000000000000LL, t.waitMs);
         } else if (word == "Pause") {
@@ -195,14 +169,7 @@ bool ParseKeyScript(const std::string& script, std::vector<ScriptToken>& tokens,
             t.file = word.substr(5);
             ok = !t.file.empty();
         } else {
-            ok = false;
-            for (const Named& k : kNamed) {
-                if (word == k.name) {
-                    t.ch = k.ch;
-                    t.scan = k.scan;
-                    ok = true;
-                }
-            }
+            ok = KeyFromName(word, t.ch, t.scan);
         }
         if (!ok) {
             error = "bad key script token '" + word + "'";

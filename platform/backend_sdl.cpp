@@ -15,6 +15,7 @@
 #include "graphics.h"
 #include "key_map.h"
 #include "keyboard.h"
+#include "recording.h"
 
 namespace {
 
@@ -194,8 +195,17 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
-// Every keystroke the window gives enters the queue here.
-void EnqueueKeystroke(uint8_t ch, uint8_t scan) { PushKeystroke(ch, scan); }
+// Every keystroke the window gives enters the queue here, and a recording
+// takes it with the time it came. A replay's keys come from its recording,
+// so the player's own are left out then.
+void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
+    if (Replaying()) return;
+    RecordKey(VirtualUs(), ch, scan);
+    PushKeystroke(ch, scan);
+}
+
+// The next wake-up: a slice ahead, or sooner when a replayed key is due.
+void ScheduleWake() { BackendWakeUs = std::min(VirtualUs() + kSliceUs, NextReplayUs()); }
 
 // The Pause key or the loss of focus: the program stops where it is, in the
 // backend, until a key press ends the pause (WaitWhilePaused).
@@ -268,6 +278,7 @@ void OnWindowEvent(const SDL_WindowEvent& w) {
 void Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
+            RecordClose(VirtualUs());
             BackendHalt(0);
         case SDL_KEYDOWN:
             OnKeyDown(e.key);
@@ -368,7 +379,7 @@ void BackendOpenWindow() {
     gPacing = true;
     gShownVersion = ScreenVersion();
     Present();
-    BackendWakeUs = VirtualUs() + kSliceUs;
+    ScheduleWake();
 }
 
 void BackendCloseWindow() {
@@ -387,6 +398,7 @@ void BackendTimePassed() {
         return;
     }
     PumpEvents();
+    if (FeedReplay()) BackendHalt(0);
     const int64_t v = VirtualUs();
     int64_t wallV = WallUs() + gOffsetUs;
     if (wallV - v > kMaxLagUs) {
@@ -401,17 +413,30 @@ void BackendTimePassed() {
         wallV = WallUs() + gOffsetUs;
     }
     MaybePresent();
-    BackendWakeUs = v + kSliceUs;
+    ScheduleWake();
 }
 
 void BackendWaitForKey() {
-    // While waiting for a key the virtual clock follows the wall clock.
+    // While waiting for a key the virtual clock follows the wall clock, up to
+    // the next replayed key. It is brought up to date before the events are
+    // handled, so a key enters the queue at the time it came.
     while (KeyboardIdle()) {
-        WaitEvents(PresentTimeout(50));
+        const int64_t next = NextReplayUs();
+        int limitMs = 50;
+        if (next != INT64_MAX)
+            limitMs = static_cast<int>(
+                std::clamp<int64_t>((next - WallUs() - gOffsetUs + 999) / 1000, 0, 50));
+        SDL_Event e;
+        const bool got = SDL_WaitEventTimeout(&e, PresentTimeout(limitMs));
+        if (gPacing) AdvanceVirtualTo(std::min(WallUs() + gOffsetUs, next));
+        if (got) {
+            Handle(e);
+            PumpEvents();
+        }
+        if (FeedReplay()) BackendHalt(0);
         MaybePresent();
-        if (gPacing) AdvanceVirtualTo(WallUs() + gOffsetUs);
     }
-    if (gPacing) BackendWakeUs = VirtualUs() + kSliceUs;
+    if (gPacing) ScheduleWake();
 }
 
 void BackendSound(int64_t us, uint16_t hz) {

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-// A decimal number of at most 12 digits, no sign, at most max; false
-// otherwise.
-bool ParseNumber(const std::string& s, int64_t max, int64_t& out);
+#include "key_names.h"  // ParseNumber
 
 // One token of a key script. Pause stops the program as the Pause key does:
 // until the next key token, which is swallowed, the clock stands still.

@@ -1,6 +1,7 @@
 // fourfall-headless: the program on the scripted platform.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "data_folder.h"
 #include "frame/frame.h"
 #include "headless.h"
+#include "recording.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
     return true;
 }
 
+std::string TableName() {
+    const CountedString name = ScoreTableName();
+    return std::string(reinterpret_cast<const char*>(name.Chars), name.Length);
+}
+
 }  // namespace
 
 const char kNotes[] =
@@ -48,8 +55,56 @@ const char kNotes[] =
     "shot:FILE.png writes the screen; Pause pauses as the Pause key does, until\n"
     "the next key token, which is swallowed.\n"
     "\n"
+    "RECORDING is a file that fourfall --record wrote: the replay starts at its\n"
+    "date and time and types its keys at their virtual times. It plays on the\n"
+    "recorded score table in a private temporary folder, which goes when the\n"
+    "replay ends, and leaves every other score table alone: --table-out FILE\n"
+    "keeps the table the replay ends with. A bad recording gives one line naming\n"
+    "its line number and exit code 64.\n"
+    "\n"
     "Exit code: the program's own; 125 when the script is used up while the\n"
     "program waits for a key; 124 past --max-ms; 64 for a usage error.";
+
+const char kMaxMsHelp[] =
+    "end with 124 past N virtual milliseconds\n(default 3600000; with --replay, 3600000 past "
+    "the\nrecording's last time)";
+
+namespace {
+
+// A replay starts at the recorded time, on the recorded table, in a folder
+// of its own; the files the options name stay where the run started.
+[[noreturn]] void Replay(const CommandLine& line, HeadlessOptions options, const std::string& file,
+                         const std::string& tableOut, bool maxGiven) {
+    Recording recording;
+    std::string error;
+    if (!LoadRecording(file, recording, error)) {
+        std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
+        std::exit(64);
+    }
+    if (!maxGiven) {
+        int64_t last = recording.closeUs;
+        if (!recording.keys.empty()) last = std::max(last, recording.keys.back().us);
+        options.maxMs += std::max<int64_t>(last, 0) / 1000;
+    }
+    char* start = getcwd(nullptr, 0);
+    auto fromStart = [start](std::string& path) {
+        if (start && !path.empty() && path[0] != '/') path = std::string(start) + "/" + path;
+    };
+    fromStart(options.shotFile);
+    fromStart(options.soundLogFile);
+    std::free(start);
+    if (!EnterReplayFolder(line.program, recording, TableName(), tableOut, error)) {
+        std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
+        std::exit(1);
+    }
+    if (!StartHeadless(options, error)) CommandLineError(line, error);
+    SetStartDateTime(recording.startDays, recording.startTodUs);
+    SetStartupTextMode(3);  // the window's
+    StartReplay(recording);
+    FourfallMain();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     HeadlessOptions options;
@@ -59,6 +114,8 @@ int main(int argc, char** argv) {
     int64_t todUs = 12LL * 3600 * 1000000;
     int64_t textMode = 3;
     DataFolderChoice dataFolder;
+    std::string replayFile, tableOut;
+    bool maxGiven = false, startGiven = false;  // --start or --text-mode
     auto keys = [&](const std::string& value, std::string& error) {
         if (haveKeys) error = "give --keys or --keys-file once";
         haveKeys = true;
@@ -94,6 +151,7 @@ int main(int argc, char** argv) {
             {"--start", "\"YYYY-MM-DD HH:MM:SS.hh\"",
              "the date and time at the start\n(default 2000-01-01 12:00:00.00)",
              [&](const std::string& value, std::string& error) {
+                 startGiven = true;
                  if (ParseStart(value, days, todUs)) return true;
                  error = "--start takes \"YYYY-MM-DD HH:MM:SS.hh\"";
                  return false;
@@ -102,6 +160,7 @@ int main(int argc, char** argv) {
              "the text mode at start-up (default 3); numbers\nother than 0..3 and 7, each with or "
              "without 256,\nstart as 3",
              [&](const std::string& value, std::string& error) {
+                 startGiven = true;
                  if (ParseNumber(value, 65535, textMode)) return true;
                  error = "--text-mode takes 0..65535";
                  return false;
@@ -115,16 +174,29 @@ int main(int argc, char** argv) {
             {"--sound-log", "FILE",
              "write every speaker change to FILE as\n\"<virtual ms> <hz>\" or \"<virtual ms> off\"",
              file(options.soundLogFile)},
-            {"--max-ms", "N", "end with 124 past N virtual milliseconds\n(default 3600000)",
+            {"--max-ms", "N", kMaxMsHelp,
              [&](const std::string& value, std::string& error) {
+                 maxGiven = true;
                  if (ParseNumber(value, 1000000000000LL, options.maxMs)) return true;
                  error = "--max-ms takes a number of milliseconds";
                  return false;
              }},
+            {"--replay", "RECORDING", "replay the session recorded in RECORDING", file(replayFile)},
+            {"--table-out", "FILE",
+             "with --replay: write the score table the replay\nends with to FILE (when it "
+             "ends with one)",
+             file(tableOut)},
         }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
     ReadCommandLine(line, argc, argv);
     std::string error;
+    if (!replayFile.empty()) {
+        if (haveKeys || startGiven || options.noDisplay ||
+            dataFolder.kind != DataFolderChoice::Current)
+            CommandLineError(line, "--replay takes its keys, start and table from the recording");
+        Replay(line, options, replayFile, tableOut, maxGiven);
+    }
+    if (!tableOut.empty()) CommandLineError(line, "--table-out goes with --replay");
     if (!ParseKeyScript(script, options.script, error)) CommandLineError(line, error);
     if (dataFolder.kind != DataFolderChoice::Current) {
         // The files the options and the script name stay where the run started.

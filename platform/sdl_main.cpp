@@ -1,5 +1,10 @@
 // fourfall: the program in a window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "calendar.h"
 #include "clock.h"
@@ -7,12 +12,73 @@
 #include "console.h"
 #include "data_folder.h"
 #include "frame/frame.h"
+#include "recording.h"
+
+namespace {
+
+const char kNotes[] =
+    "--record FILE writes the session to FILE as it goes: the date and time at\n"
+    "the start, the score table as it was, and every key with its time. It never\n"
+    "replaces a FILE that exists unless --overwrite is given. --replay FILE plays\n"
+    "a recording back in the window at the pace it was played, on the recorded\n"
+    "score table in a private temporary folder, which goes when the replay ends;\n"
+    "your own keys are left out, Pause pauses it, closing the window ends it.\n"
+    "fourfall-headless --replay FILE replays it without a window.\n"
+    "\n";
+
+std::string TableName() {
+    const CountedString name = ScoreTableName();
+    return std::string(reinterpret_cast<const char*>(name.Chars), name.Length);
+}
+
+[[noreturn]] void Fail(const CommandLine& line, int code, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", line.program, message.c_str());
+    std::exit(code);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     DataFolderChoice dataFolder;
-    CommandLine line{"fourfall", "Fourfall, the falling-block puzzle game, in a window.",
-                     DataFolderNotes, DataFolderOptions(dataFolder)};
+    std::string recordFile, replayFile;
+    bool overwrite = false;
+    auto file = [](std::string& to) {
+        return [&to](const std::string& value, std::string&) {
+            to = value;
+            return true;
+        };
+    };
+    const std::string notes = std::string(kNotes) + DataFolderNotes;
+    CommandLine line{"fourfall",
+                     "Fourfall, the falling-block puzzle game, in a window.",
+                     notes.c_str(),
+                     {
+                         {"--record", "FILE", "record the session to FILE", file(recordFile)},
+                         {"--overwrite", nullptr, "with --record: replace FILE if it exists",
+                          [&](const std::string&, std::string&) {
+                              overwrite = true;
+                              return true;
+                          }},
+                         {"--replay", "FILE", "play the recording in FILE back", file(replayFile)},
+                     }};
+    for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
     ReadCommandLine(line, argc, argv);
+    if (!recordFile.empty() && !replayFile.empty())
+        CommandLineError(line, "give --record or --replay, not both");
+    if (overwrite && recordFile.empty()) CommandLineError(line, "--overwrite goes with --record");
+    if (!replayFile.empty() && dataFolder.kind != DataFolderChoice::Current)
+        CommandLineError(line, "--replay takes its score table from the recording");
+
+    Recording recording;
+    std::string error;
+    if (!replayFile.empty() && !LoadRecording(replayFile, recording, error)) Fail(line, 64, error);
+    if (!recordFile.empty() && recordFile[0] != '/' &&
+        dataFolder.kind != DataFolderChoice::Current) {
+        // The recording goes where the run started, not into the data folder.
+        char* start = getcwd(nullptr, 0);
+        if (start) recordFile = std::string(start) + "/" + recordFile;
+        std::free(start);
+    }
     EnterDataFolderOrExit(line.program, dataFolder);
 
     // The virtual clock starts at the local date and time of day.
@@ -27,5 +93,19 @@ int main(int argc, char** argv) {
         ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + now.tv_nsec / 1000;
     SetStartDateTime(days, tod);
     SetStartupTextMode(3);
+    if (!replayFile.empty()) {
+        if (!EnterReplayFolder(line.program, recording, TableName(), "", error))
+            Fail(line, 1, error);
+        SetStartDateTime(recording.startDays, recording.startTodUs);
+        StartReplay(recording);
+    }
+    if (!recordFile.empty()) {
+        Recording start;
+        start.startDays = days;
+        start.startTodUs = tod;
+        if (!ReadTableForRecording(TableName(), start.hasTable, start.table, error) ||
+            !StartRecording(recordFile, overwrite, start, error))
+            Fail(line, 1, error);
+    }
     FourfallMain();
 }

@@ -83,8 +83,8 @@ start_x() {
     xdotool getdisplaygeometry >/dev/null 2>&1 || die "Xvfb on :$n does not answer"
 }
 
-# Starts the game in $WORK and waits for its window, found by the game's
-# process id (SDL sets _NET_WM_PID).
+# Starts the game in $WORK with the arguments given and waits for its window,
+# found by the game's process id (SDL sets _NET_WM_PID).
 start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
     # A script's background job starts with SIGINT ignored, and SDL keeps an
@@ -92,7 +92,7 @@ start_game() {
     # GAME_NICE, when set, is the game's niceness (see window_sound_test.sh).
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
         TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
-        exec nice -n "${GAME_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" \
+        exec nice -n "${GAME_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" "$@" \
         >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout "$HANG" xdotool search --sync --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
@@ -110,7 +110,8 @@ send_keys() {
 expect_screen() {
     local want=$1 diff= end=$((SECONDS + HANG))
     while :; do
-        import -window "$WID" "png:$WORK/window.png" 2>/dev/null
+        # import waits for ever on a window that is gone
+        timeout 10 import -window "$WID" "png:$WORK/window.png" 2>/dev/null
         diff=$(compare -metric AE "$WORK/window.png" "$want" null: 2>&1)
         [ "$diff" = 0 ] && return 0
         [ "$SECONDS" -lt "$end" ] || break

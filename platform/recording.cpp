@@ -1,0 +1,477 @@
+#include "recording.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "calendar.h"
+#include "clock.h"
+#include "key_names.h"
+#include "keyboard.h"
+
+namespace {
+
+const char kMagic[] = "fourfall recording 1";
+const char kMagicPrefix[] = "fourfall recording ";
+constexpr int64_t kDayUs = 86400LL * 1000000;
+constexpr size_t kMaxRecordingBytes = 64u << 20;
+constexpr size_t kTableBytesPerLine = 32;  // one score record a line
+
+std::FILE* gRecordFile = nullptr;
+std::string gRecordPath;
+
+Recording gReplay;
+bool gReplaying = false;
+size_t gReplayNext = 0;
+
+std::string Line(size_t n, const std::string& what) {
+    return "line " + std::to_string(n) + ": " + what;
+}
+
+bool Digits(const std::string& s, size_t from, size_t count, int64_t& out) {
+    if (from + count > s.size()) return false;
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// Seconds with exactly six decimals: "12.345678".
+bool ParseTime(const std::string& s, int64_t& us) {
+    const size_t dot = s.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 12 || s.size() != dot + 7) return false;
+    int64_t seconds, micro;
+    if (!Digits(s, 0, dot, seconds) || !Digits(s, dot + 1, 6, micro)) return false;
+    us = seconds * 1000000 + micro;
+    return true;
+}
+
+// "YYYY-MM-DD" and "HH:MM:SS.ffffff", the local date and time of day.
+bool ParseStart(const std::string& date, const std::string& time, int64_t& days, int64_t& todUs) {
+    int64_t y, mo, d, h, mi, s, f;
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !Digits(date, 0, 4, y) ||
+        !Digits(date, 5, 2, mo) || !Digits(date, 8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
+        return false;
+    if (time.size() != 15 || time[2] != ':' || time[5] != ':' || time[8] != '.' ||
+        !Digits(time, 0, 2, h) || !Digits(time, 3, 2, mi) || !Digits(time, 6, 2, s) ||
+        !Digits(time, 9, 6, f) || h > 23 || mi > 59 || s > 59)
+        return false;
+    days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    int64_t backY;
+    unsigned backM, backD;
+    CivilFromDays(days, backY, backM, backD);
+    if (backD != d) return false;  // such as 31 April
+    todUs = ((h * 60 + mi) * 60 + s) * 1000000 + f;
+    return true;
+}
+
+bool IsHexLine(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+std::string FormatStart(int64_t days, int64_t todUs) {
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(days, y, m, d);
+    const int64_t s = todUs / 1000000;
+    char out[64];
+    std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld:%02lld.%06lld",
+                  static_cast<long long>(y), m, d, static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60),
+                  static_cast<long long>(todUs % 1000000));
+    return out;
+}
+
+// Writes one whole line and flushes it; a failure ends the recording.
+void WriteRecordLine(const std::string& line) {
+    if (!gRecordFile) return;
+    const std::string whole = line + "\n";
+    if (std::fwrite(whole.data(), 1, whole.size(), gRecordFile) == whole.size() &&
+        std::fflush(gRecordFile) == 0)
+        return;
+    const int err = errno;
+    std::fprintf(stderr, "fourfall: recording stopped, cannot write %s: %s\n", gRecordPath.c_str(),
+                 std::strerror(err));
+    std::fclose(gRecordFile);
+    gRecordFile = nullptr;
+}
+
+}  // namespace
+
+std::string FormatRecordedTime(int64_t us) {
+    char out[40];
+    std::snprintf(out, sizeof out, "%lld.%06lld", static_cast<long long>(us / 1000000),
+                  static_cast<long long>(us % 1000000));
+    return out;
+}
+
+bool ParseRecording(const std::string& text, Recording& out, std::string& error) {
+    out = Recording{};
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            if (lines.empty() && text.rfind(kMagicPrefix, 0) != 0) break;  // not ours at all
+            error = Line(lines.size() + 1, "truncated: the line has no end");
+            return false;
+        }
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    if (lines.empty() || lines[0].rfind(kMagicPrefix, 0) != 0) {
+        error = Line(
+            1, "not a Fourfall recording (it must begin with \"" + std::string(kMagic) + "\")");
+        return false;
+    }
+    if (lines[0] != kMagic) {
+        error = Line(1, "a recording format this program does not read (it reads \"" +
+                            std::string(kMagic) + "\")");
+        return false;
+    }
+    enum Stage { Start, Table, TableBytes, Events, Closed } stage = Start;
+    size_t tableSize = 0;
+    int64_t lastUs = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t n = i + 1;
+        const std::vector<std::string> w = Words(lines[i]);
+        if (w.empty() || w[0][0] == '#') continue;
+        if (stage == TableBytes) {
+            if (w.size() != 1 || !IsHexLine(w[0])) {
+                error = Line(n, "the table has " + std::to_string(out.table.size()) +
+                                    " bytes, not the " + std::to_string(tableSize) +
+                                    " its table line gives");
+                return false;
+            }
+            const std::string& hex = w[0];
+            if (hex.size() % 2) {
+                error = Line(n, "an odd number of hexadecimal digits");
+                return false;
+            }
+            if (out.table.size() + hex.size() / 2 > tableSize) {
+                error = Line(n, "the table has more than the " + std::to_string(tableSize) +
+                                    " bytes its table line gives");
+                return false;
+            }
+            for (size_t k = 0; k < hex.size(); k += 2)
+                out.table.push_back(
+                    static_cast<char>(HexValue(hex[k]) * 16 + HexValue(hex[k + 1])));
+            if (out.table.size() == tableSize) stage = Events;
+            continue;
+        }
+        if (stage == Start) {
+            if (w[0] != "start" || w.size() != 3 ||
+                !ParseStart(w[1], w[2], out.startDays, out.startTodUs)) {
+                error = Line(n, "expected \"start YYYY-MM-DD HH:MM:SS.ffffff\"");
+                return false;
+            }
+            stage = Table;
+            continue;
+        }
+        if (stage == Table) {
+            int64_t size = 0;
+            if (w[0] != "table" || w.size() != 2) {
+                error = Line(n, "expected \"table none\" or \"table BYTES\"");
+                return false;
+            }
+            if (w[1] == "none") {
+                stage = Events;
+                continue;
+            }
+            if (w[1].size() > 8 || !Digits(w[1], 0, w[1].size(), size) ||
+                static_cast<size_t>(size) > MaxRecordedTable) {
+                error = Line(n, "the table's size must be none or 0.." +
+                                    std::to_string(MaxRecordedTable) + " bytes");
+                return false;
+            }
+            out.hasTable = true;
+            tableSize = static_cast<size_t>(size);
+            stage = tableSize ? TableBytes : Events;
+            continue;
+        }
+        if (w.size() == 1 && IsHexLine(w[0]) && out.keys.empty() && out.closeUs < 0 &&
+            out.hasTable) {
+            error = Line(n, "the table has more than the " + std::to_string(tableSize) +
+                                " bytes its table line gives");
+            return false;
+        }
+        if (stage == Closed) {
+            error = Line(n, "nothing may follow the close line");
+            return false;
+        }
+        const bool isKey = w[0] == "key", isClose = w[0] == "close";
+        if (!isKey && !isClose) {
+            error = Line(n, "unknown line \"" + lines[i] + "\"");
+            return false;
+        }
+        if ((isKey && w.size() < 3) || (isClose && w.size() < 2)) {
+            error = Line(n, isKey ? "truncated: expected \"key SECONDS KEY\""
+                                  : "truncated: expected \"close SECONDS\"");
+            return false;
+        }
+        if ((isKey && w.size() > 3) || (isClose && w.size() > 2)) {
+            error = Line(n, "more than " + std::string(isKey ? "a time and a key" : "a time"));
+            return false;
+        }
+        int64_t us = 0;
+        if (!ParseTime(w[1], us)) {
+            error = Line(n, "bad time \"" + w[1] + "\" (seconds with six decimals, as 12.345678)");
+            return false;
+        }
+        if (us < lastUs) {
+            error = Line(n, "time " + w[1] + " goes back before " + FormatRecordedTime(lastUs));
+            return false;
+        }
+        lastUs = us;
+        if (isClose) {
+            out.closeUs = us;
+            stage = Closed;
+            continue;
+        }
+        RecordedKey key{us, 0, 0};
+        if (!KeyFromName(w[2], key.ch, key.scan)) {
+            error = Line(n, "unknown key \"" + w[2] + "\"");
+            return false;
+        }
+        out.keys.push_back(key);
+    }
+    if (stage == Start || stage == Table) {
+        error = Line(lines.size() + 1, stage == Start ? "truncated: the start line is missing"
+                                                      : "truncated: the table line is missing");
+        return false;
+    }
+    if (stage == TableBytes) {
+        error = Line(lines.size() + 1, "truncated: the table ends after " +
+                                           std::to_string(out.table.size()) + " of its " +
+                                           std::to_string(tableSize) + " bytes");
+        return false;
+    }
+    return true;
+}
+
+bool LoadRecording(const std::string& path, Recording& out, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > kMaxRecordingBytes) break;
+    }
+    const bool failed = std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(err);
+        return false;
+    }
+    if (text.size() > kMaxRecordingBytes) {
+        error = path + " is larger than a recording can be (" +
+                std::to_string(kMaxRecordingBytes >> 20) + " MiB)";
+        return false;
+    }
+    if (!ParseRecording(text, out, error)) {
+        error = path + " " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadTableForRecording(const std::string& name, bool& exists, std::string& bytes,
+                           std::string& error) {
+    exists = false;
+    bytes.clear();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT) return true;
+        error = "cannot read the score table " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= MaxRecordedTable)
+        bytes.append(buffer, got);
+    const bool failed = std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    if (failed) {
+        error = "cannot read the score table " + name + ": " + std::strerror(err);
+        return false;
+    }
+    if (bytes.size() > MaxRecordedTable) {
+        error = "the score table " + name + " is too large to record";
+        return false;
+    }
+    exists = true;
+    return true;
+}
+
+bool StartRecording(const std::string& path, bool overwrite, const Recording& start,
+                    std::string& error) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            error = path + " exists; give --overwrite to replace it";
+        } else {
+            error = "cannot create " + path + ": " + std::strerror(errno);
+        }
+        return false;
+    }
+    gRecordFile = ::fdopen(fd, "w");
+    if (!gRecordFile) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    gRecordPath = path;
+    std::string head = std::string(kMagic) + "\n";
+    head += "# A Fourfall session: fourfall-headless --replay FILE replays it exactly.\n";
+    head += "start " + FormatStart(start.startDays, start.startTodUs) + "\n";
+    if (!start.hasTable) {
+        head += "table none";
+    } else {
+        head += "table " + std::to_string(start.table.size());
+        static const char kHex[] = "0123456789abcdef";
+        for (size_t i = 0; i < start.table.size(); ++i) {
+            if (i % kTableBytesPerLine == 0) head += "\n";
+            const uint8_t b = static_cast<uint8_t>(start.table[i]);
+            head += kHex[b >> 4];
+            head += kHex[b & 15];
+        }
+    }
+    WriteRecordLine(head);
+    if (!gRecordFile) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void RecordKey(int64_t us, uint8_t ch, uint8_t scan) {
+    if (gRecordFile) WriteRecordLine("key " + FormatRecordedTime(us) + " " + KeyName(ch, scan));
+}
+
+void RecordClose(int64_t us) {
+    if (gRecordFile) WriteRecordLine("close " + FormatRecordedTime(us));
+}
+
+void StartReplay(const Recording& r) {
+    gReplay = r;
+    gReplaying = true;
+    gReplayNext = 0;
+}
+
+bool Replaying() { return gReplaying; }
+
+bool FeedReplay() {
+    if (!gReplaying) return false;
+    const int64_t now = VirtualUs();
+    while (gReplayNext < gReplay.keys.size() && gReplay.keys[gReplayNext].us <= now) {
+        const RecordedKey& k = gReplay.keys[gReplayNext++];
+        PushKeystroke(k.ch, k.scan);  // a full queue drops it, as it did then
+    }
+    return gReplayNext == gReplay.keys.size() && gReplay.closeUs >= 0 && gReplay.closeUs <= now;
+}
+
+int64_t NextReplayUs() {
+    if (!gReplaying) return INT64_MAX;
+    if (gReplayNext < gReplay.keys.size()) return gReplay.keys[gReplayNext].us;
+    return gReplay.closeUs >= 0 ? gReplay.closeUs : INT64_MAX;
+}
+
+namespace {
+
+const char* gReplayProgram = "";
+std::string gReplayFolder, gReplayTable, gReplayKeepAs;
+
+void LeaveReplayFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path table = fs::path(gReplayFolder) / gReplayTable;
+    if (!gReplayKeepAs.empty() && fs::exists(table, ec) &&
+        !fs::copy_file(table, gReplayKeepAs, fs::copy_options::overwrite_existing, ec)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", gReplayProgram, gReplayKeepAs.c_str(),
+                     ec.message().c_str());
+    }
+    fs::remove_all(gReplayFolder, ec);
+}
+
+}  // namespace
+
+bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
+                       const std::string& keepAs, std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+    pattern += "/fourfall-replay-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        error = "cannot make a folder for the replay in " + pattern.substr(0, pattern.rfind('/')) +
+                ": " + std::strerror(errno);
+        return false;
+    }
+    gReplayProgram = program;
+    gReplayFolder = buffer.data();
+    gReplayTable = tableName;
+    gReplayKeepAs = keepAs;
+    if (!keepAs.empty() && keepAs[0] != '/') {
+        std::error_code ec;
+        gReplayKeepAs = (std::filesystem::current_path(ec) / keepAs).string();
+    }
+    std::atexit(LeaveReplayFolder);
+    if (r.hasTable) {
+        const std::string path = gReplayFolder + "/" + tableName;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        size_t done = 0;
+        while (fd >= 0 && done < r.table.size()) {
+            const ssize_t n = ::write(fd, r.table.data() + done, r.table.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        const int err = errno;
+        if (fd < 0 || done != r.table.size() || ::close(fd) != 0) {
+            error = "cannot write the recorded table to " + path + ": " + std::strerror(err);
+            return false;
+        }
+    }
+    if (::chdir(gReplayFolder.c_str()) != 0) {
+        error = "cannot enter " + gReplayFolder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

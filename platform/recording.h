@@ -1,0 +1,74 @@
+// Recordings of a session: what the program read at its start (the date and
+// time of day, the score table) and every keystroke with the virtual time at
+// which it entered the keyboard queue. The format is plain text, described
+// in docs/recording.md. The window writes recordings; both programs replay
+// them, key for key at the recorded virtual times, so a replay shows the same
+// screens at the same times as the session did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordedKey {
+    int64_t us;  // virtual time
+    uint8_t ch;
+    uint8_t scan;
+};
+
+struct Recording {
+    int64_t startDays = 0;   // days since 1970-01-01
+    int64_t startTodUs = 0;  // time of day in microseconds
+    bool hasTable = false;   // false: there was no score table
+    std::string table;       // its bytes
+    std::vector<RecordedKey> keys;
+    int64_t closeUs = -1;  // when the window was closed; -1 when it was not
+};
+
+// A larger score table is not recorded.
+constexpr size_t MaxRecordedTable = 1 << 20;
+
+// Parses a recording; false with "line N: what is wrong".
+bool ParseRecording(const std::string& text, Recording& out, std::string& error);
+// Reads and parses a file; false with "FILE: ..." or "FILE line N: ...".
+bool LoadRecording(const std::string& path, Recording& out, std::string& error);
+
+// --- Writing, as the session goes ----------------------------------------
+
+// Reads the score table as the session will find it; false with a reason
+// when it exists and cannot be read whole, or is too large.
+bool ReadTableForRecording(const std::string& name, bool& exists, std::string& bytes,
+                           std::string& error);
+// Creates path, or replaces it only when overwrite is set, and writes the
+// start of the session to it; false with a reason.
+bool StartRecording(const std::string& path, bool overwrite, const Recording& start,
+                    std::string& error);
+// Each key and the close go to the file at once. Nothing happens while no
+// recording was started; a write that fails ends the recording with one line
+// on standard error and the session goes on.
+void RecordKey(int64_t us, uint8_t ch, uint8_t scan);
+void RecordClose(int64_t us);
+
+// --- Playing back ---------------------------------------------------------
+
+// From now on the keys of r enter the keyboard queue at their times.
+void StartReplay(const Recording& r);
+bool Replaying();
+// Puts every key whose time the virtual clock has reached into the queue
+// (dropping those that find it full); true when the close is due.
+bool FeedReplay();
+// The virtual time of the next key or of the close; INT64_MAX when none is
+// left.
+int64_t NextReplayUs();
+
+// Lays the recorded table down, as the file name the program reads, in a new
+// private folder under the system's temporary folder and makes that the
+// current folder; false with a reason. When the run ends, the table it ends
+// with is copied to keepAs (unless keepAs is empty or there is no table) and
+// the folder goes, with everything in it.
+bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
+                       const std::string& keepAs, std::string& error);
+
+// The line of a time, as recordings write it: seconds with six decimals.
+std::string FormatRecordedTime(int64_t us);

@@ -1,0 +1,102 @@
+// The recording format: what the writer puts down the reader gives back.
+#include "platform/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/calendar.h"
+#include "platform/key_names.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(KeyNames, EveryKeystrokeReadsBackAsItself) {
+    for (int ch = 1; ch < 256; ++ch) {
+        uint8_t c = 0, s = 1;
+        const std::string name = KeyName(static_cast<uint8_t>(ch), 0);
+        ASSERT_TRUE(KeyFromName(name, c, s)) << name;
+        EXPECT_EQ(c, ch) << name;
+        EXPECT_EQ(s, 0) << name;
+        EXPECT_EQ(name.find_first_of(" \t\r\n"), std::string::npos) << name;
+    }
+    for (int scan = 0; scan < 256; ++scan) {
+        uint8_t c = 1, s = 0;
+        const std::string name = KeyName(0, static_cast<uint8_t>(scan));
+        ASSERT_TRUE(KeyFromName(name, c, s)) << name;
+        EXPECT_EQ(c, 0) << name;
+        EXPECT_EQ(s, scan) << name;
+    }
+    EXPECT_EQ(KeyName(13, 28), "Enter");
+    EXPECT_EQ(KeyName(0, 75), "Left");
+    EXPECT_EQ(KeyName('#', 0), "#");
+    EXPECT_EQ(KeyName(200, 0), "chr:200");
+}
+
+TEST(RecordingFile, WrittenKeyByKeyAndReadBackWhole) {
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/s.rec";
+    Recording start;
+    start.startDays = DaysFromCivil(2026, 12, 31);
+    start.startTodUs = 86399999999;  // a microsecond before midnight
+    start.hasTable = true;
+    for (int i = 0; i < 70; ++i) start.table += static_cast<char>(i * 37);
+    std::string error;
+    ASSERT_TRUE(StartRecording(path, false, start, error)) << error;
+    const RecordedKey keys[] = {{0, 'a', 0}, {1, 0, 72}, {1, 13, 0}, {123456789, 200, 0}};
+    for (const RecordedKey& k : keys) {
+        RecordKey(k.us, k.ch, k.scan);
+        // Each line is in the file as soon as its key came.
+        Recording sofar;
+        ASSERT_TRUE(LoadRecording(path, sofar, error)) << error;
+        ASSERT_FALSE(sofar.keys.empty());
+        EXPECT_EQ(sofar.keys.back().us, k.us);
+    }
+    RecordClose(987654321);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\nstart 2026-12-31 23:59:59.999999\ntable 70\n"), std::string::npos);
+    EXPECT_NE(text.find("\nkey 0.000000 a\nkey 0.000001 Up\nkey 0.000001 Enter\n"
+                        "key 123.456789 chr:200\nclose 987.654321\n"),
+              std::string::npos);
+
+    Recording back;
+    ASSERT_TRUE(LoadRecording(path, back, error)) << error;
+    EXPECT_EQ(back.startDays, start.startDays);
+    EXPECT_EQ(back.startTodUs, start.startTodUs);
+    EXPECT_TRUE(back.hasTable);
+    EXPECT_EQ(back.table, start.table);
+    ASSERT_EQ(back.keys.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(back.keys[i].us, keys[i].us);
+        EXPECT_EQ(back.keys[i].ch, keys[i].ch);
+        EXPECT_EQ(back.keys[i].scan, keys[i].ch ? 0 : keys[i].scan);
+    }
+    EXPECT_EQ(back.closeUs, 987654321);
+
+    // An existing file is kept unless it may be replaced.
+    EXPECT_FALSE(StartRecording(path, false, start, error));
+    EXPECT_EQ(ReadFile(path), text);
+    Recording empty;
+    ASSERT_TRUE(StartRecording(path, true, empty, error)) << error;
+    ASSERT_TRUE(LoadRecording(path, back, error)) << error;
+    EXPECT_FALSE(back.hasTable);
+    EXPECT_TRUE(back.keys.empty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(RecordingFile, CommentsBlankLinesAndCarriageReturnsAreLeftAside) {
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(
+        ParseRecording("fourfall recording 1\r\n# shared by Ann\n\nstart 2001-02-03 "
+                       "04:05:06.070000\r\ntable 3\n  0a0B \nff\n   # keys\nkey "
+                       "1.000000   Space\n",
+                       r, error))
+        << error;
+    EXPECT_EQ(r.table, "\x0a\x0b\xff");
+    ASSERT_EQ(r.keys.size(), 1u);
+    EXPECT_EQ(r.keys[0].ch, ' ');
+    EXPECT_EQ(r.closeUs, -1);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# A session typed into the real window with --record (a game with moves and
+# drops and sound on, a name entered, the table, quit) replays headless to
+# the same score file, the same last screen and the same exit code; the
+# recording cut after any line replays without error, and its sounds are the
+# whole replay's up to the cut; the window's own --replay shows the headless
+# replay's screens while it waits for keys.
+set -u
+GAME=$(realpath "$1")
+HEADLESS=$(realpath "$2")
+. "$(dirname "$0")/window_lib.sh"
+
+# Pictures to wait for, from the headless runner started at the same time:
+# the menu, the name entry, the menu again after it, the quit question.
+mkdir "$WORK/headless"
+H=$WORK/headless
+(cd "$H" && "$HEADLESS" --start "$START.00" --keys \
+    "wait:3000 shot:menu.png s shot:menu-sound.png Enter Space wait:500 Esc x wait:1500 shot:entry.png
+     A n n Enter Esc s shot:menu-after.png Esc shot:quit.png Y shot:closing.png x") ||
+    die "the headless run failed"
+
+start_x
+start_game --record "$WORK/session.rec"
+[ -s "$WORK/session.rec" ] || die "the recording was not started before the window"
+expect_screen "$H/menu.png"
+send_keys s
+expect_screen "$H/menu-sound.png"
+send_keys Return
+sleep 0.5
+# Four pieces, moved and dropped: the well cannot fill up, so Escape ends the game.
+for moves in "7 7" "9 9 9" "8" "7 8 9"; do
+    # shellcheck disable=SC2086
+    send_keys $moves space
+    sleep 0.4
+done
+send_keys Escape
+sleep 0.3
+send_keys x
+expect_screen "$H/entry.png"
+send_keys A n n Return
+sleep 0.5
+send_keys Escape
+sleep 0.3
+send_keys s
+expect_screen "$H/menu-after.png"
+send_keys Escape
+expect_screen "$H/quit.png"
+send_keys y
+expect_screen "$H/closing.png"
+cp "$WORK/window.png" "$WORK/window-last.png"
+send_keys x
+expect_exit 0
+[ -s "$WORK/fourfall.hsc" ] || die "the window's game left no score file"
+
+# The headless replay, in a folder of its own: the player's table stays as it is.
+mkdir "$WORK/replay"
+cp "$WORK/fourfall.hsc" "$WORK/replay/fourfall.hsc"
+cp "$WORK/fourfall.hsc" "$WORK/player.hsc"
+(cd "$WORK/replay" && "$HEADLESS" --replay ../session.rec --table-out table.hsc \
+    --shot last.png --sound-log sound.txt)
+code=$?
+[ "$code" = 0 ] || die "the replay ended with $code, the window with 0"
+cmp -s "$WORK/replay/table.hsc" "$WORK/fourfall.hsc" || die "the replay's score file differs from the window's"
+cmp -s "$WORK/replay/fourfall.hsc" "$WORK/player.hsc" || die "the replay changed the score file where it ran"
+compare -metric AE "$WORK/replay/last.png" "$WORK/window-last.png" null: 2>/dev/null ||
+    die "the replay's last screen differs from the window's"
+grep -q ' off$' "$WORK/replay/sound.txt" || die "the replay made no sound"
+
+# Cut after every line: no error, and the sounds up to the cut are the whole replay's.
+lines=$(wc -l <"$WORK/session.rec")
+for ((n = 4; n < lines; n++)); do
+    head -n "$n" "$WORK/session.rec" >"$WORK/cut.rec"
+    "$HEADLESS" --replay "$WORK/cut.rec" --sound-log "$WORK/cut-sound.txt" 2>"$WORK/cut-err.txt"
+    code=$?
+    case $code in 0 | 124 | 125) ;; *) die "cut after line $n: exit $code: $(cat "$WORK/cut-err.txt")" ;; esac
+    # The last key's time, in whole milliseconds as the sound log counts.
+    last=$(tail -n 1 "$WORK/cut.rec" | awk '$1 == "key" { split($2, t, "."); print t[1] * 1000 + int(substr(t[2], 1, 3)) }')
+    [ -n "$last" ] || continue
+    awk -v t="$last" '$1 < t' "$WORK/cut-sound.txt" >"$WORK/a.txt"
+    awk -v t="$last" '$1 < t' "$WORK/replay/sound.txt" >"$WORK/b.txt"
+    cmp -s "$WORK/a.txt" "$WORK/b.txt" || die "cut after line $n: the sounds before the cut differ"
+done
+
+# The window plays a recording back at its pace. It is compared with the
+# headless replay of the same recording while it waits for a key; four such
+# waits are made 4 s long (each key from there on comes 4 s later), long
+# enough to look at: the name entry, the table, the quit question and the
+# closing screen.
+line_of() { grep -n "$1" "$WORK/session.rec" | cut -d: -f1 | head -n 1; }
+name_line=$(line_of '^key [0-9.]* A$')
+table_line=$((name_line + 4))
+quit_line=$(line_of '^key [0-9.]* y$')
+gaps="$name_line $table_line $quit_line $((quit_line + 1))"
+awk -v gaps="$gaps" '
+    BEGIN { n = split(gaps, g, " "); for (i = 1; i <= n; i++) at[g[i]] = 1 }
+    at[NR] { shift += 4000000 }
+    $1 == "key" || $1 == "close" {
+        split($2, t, "."); us = t[1] * 1000000 + t[2] + shift
+        printf "%s %d.%06d%s\n", $1, int(us / 1000000), us % 1000000, (NF > 2 ? " " $3 : ""); next
+    }
+    { print }' "$WORK/session.rec" >"$WORK/slow.rec"
+shots=()
+for n in $gaps; do
+    head -n "$((n - 1))" "$WORK/slow.rec" >"$WORK/cut.rec"
+    "$HEADLESS" --replay "$WORK/cut.rec" --shot "$WORK/wait-$n.png"
+    shots+=("$WORK/wait-$n.png")
+done
+cmp -s "$WORK/wait-$name_line.png" "$H/entry.png" || die "the slow replay does not wait at the name entry"
+rm -f "$WORK/fourfall.hsc"
+start_game --replay "$WORK/slow.rec"
+for shot in "${shots[@]}"; do expect_screen "$shot"; done
+expect_exit 0
+[ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
+echo "window replay test passed"
