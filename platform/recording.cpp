@@ -463,8 +463,13 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
-        const int err = errno;
-        if (fd < 0 || done != r.table.size() || ::close(fd) != 0) {
+        int err = errno;
+        bool ok = fd >= 0 && done == r.table.size();
+        if (fd >= 0 && ::close(fd) != 0) {
+            err = errno;
+            ok = false;
+        }
+        if (!ok) {
             error = "cannot write the recorded table to " + path + ": " + std::strerror(err);
             return false;
         }
