@@ -1,8 +1,10 @@
-// A new high-score table is on the disk before HighScores returns: the unit
-// tests are linked with fsync and fdatasync wrapped (tests/CMakeLists.txt),
-// and the wrappers note what each synced file held at that moment.
+// A new high-score table is on the disk before HighScores returns, and so is
+// the rename that put it in place: the unit tests are linked with fsync and
+// fdatasync wrapped (tests/CMakeLists.txt), and the wrappers note what each
+// synced file held at that moment, or for a folder what its score file held.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,7 +33,13 @@ void Note(int fd) {
     const ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
     if (n <= 0) return;
     link[n] = '\0';
-    gSynced.push_back(ReadFile(link));
+    // A synced folder is noted by what its score file holds at that moment.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        gSynced.push_back("folder:" + ReadFile(std::string(link) + "/fourfall.hsc"));
+    } else {
+        gSynced.push_back(ReadFile(link));
+    }
 }
 
 }  // namespace
@@ -73,6 +81,11 @@ TEST(ScoreFileSync, TheNewTableIsSyncedBeforeTheCallReturns) {
     bool synced = false;
     for (const std::string& bytes : gSynced) synced |= bytes == table;
     EXPECT_TRUE(synced) << gSynced.size() << " files synced, none holding the new table";
+    // The rename that put it in place reached the disk too: the folder was
+    // synced once the name held the new table.
+    bool folder = false;
+    for (const std::string& bytes : gSynced) folder |= bytes == "folder:" + table;
+    EXPECT_TRUE(folder) << "the folder was not synced after the rename";
     ASSERT_EQ(chdir(cwd), 0);
     SetHeadlessThrowOnHalt(false);
 }
