@@ -523,8 +523,12 @@ TEST_F(HighScoresTest, UnusableFilesAreLeftAlone) {
             EXPECT_EQ(GetPixel(5, 5), 0) << "a table was shown";
             EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
             EXPECT_EQ(DirEntries(outside), std::vector<std::string>{});
-            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(kFile))) {
+            struct stat st;
+            if (lstat(kFile, &st) == 0 && S_ISREG(st.st_mode)) {
+                // A test run by an ordinary user reads a write-only file too.
+                ASSERT_EQ(chmod(kFile, st.st_mode | 0400), 0);
                 EXPECT_EQ(ReadFile(kFile), file);
+                ASSERT_EQ(chmod(kFile, st.st_mode & 07777), 0);
             }
         }
     }
@@ -689,6 +693,25 @@ TEST_F(HighScoresTest, WritableFileInAFolderThatIsNotWritable) {
         EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
         EXPECT_EQ(RowFaces(1), c.saved.substr(0, 32) == Rec("Di", c.score) ? std::vector<int>{10}
                                                                            : std::vector<int>{12});
+    }
+    // A folder everyone may write that keeps each one's files (the sticky
+    // bit, as /tmp): the temporary file is made, the rename over another
+    // user's file refused, and the file is rewritten in place.
+    if (geteuid() == 0) {
+        OpenTestScreen();
+        Drain();
+        WriteFile(kFile, Recs({500}));
+        ASSERT_EQ(chmod(kFile, 0666), 0);
+        ASSERT_EQ(chmod(".", 01777), 0);
+        const ino_t inode = InodeOf(kFile);
+        Score = 400;
+        Type("Di\rq");
+        int code = 0;
+        if (!AsOrdinaryUser([&] { code = Run(1); })) GTEST_SKIP() << "no seteuid";
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(ReadFile(kFile), Recs({500}) + Rec("Di", 400));
+        EXPECT_EQ(InodeOf(kFile), inode);
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
     }
     // No room for the longer file: the error, and the old table as it was.
     OpenTestScreen();
