@@ -3,8 +3,9 @@
 # drops and sound on, a name entered, the table, quit) replays headless to
 # the same score file, the same last screen and the same exit code; the
 # recording cut after any line replays without error, and its sounds are the
-# whole replay's up to the cut; the window's own --replay shows the headless
-# replay's screens while it waits for keys.
+# whole replay's up to the cut; a session ended by closing the window replays
+# to its close; the window's own --replay shows the headless replay's screens
+# while it waits for keys.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -80,6 +81,20 @@ for ((n = 4; n < lines; n++)); do
     awk -v t="$last" '$1 < t' "$WORK/replay/sound.txt" >"$WORK/b.txt"
     cmp -s "$WORK/a.txt" "$WORK/b.txt" || die "cut after line $n: the sounds before the cut differ"
 done
+
+# A window closed from outside (SIGTERM comes to the game as its close
+# button does): the recording ends with the close, and so does its replay.
+start_game --record "$WORK/closed.rec"
+expect_screen "$H/menu.png"
+send_keys s
+expect_screen "$H/menu-sound.png"
+kill -TERM "$GAMEPID"
+expect_exit 0
+tail -n 1 "$WORK/closed.rec" | grep -q '^close [0-9]*\.[0-9]\{6\}$' || die "the recording does not end with the close"
+"$HEADLESS" --replay "$WORK/closed.rec" --shot "$WORK/closed.png"
+code=$?
+[ "$code" = 0 ] || die "the replay of the closed window ended with $code"
+cmp -s "$WORK/closed.png" "$H/menu-sound.png" || die "the replay of the closed window ends on another screen"
 
 # The window plays a recording back at its pace. It is compared with the
 # headless replay of the same recording while it waits for a key; four such
