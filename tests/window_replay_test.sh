@@ -5,7 +5,7 @@
 # recording cut after any line replays without error, and its sounds are the
 # whole replay's up to the cut; a session ended by closing the window replays
 # to its close; the window's own --replay shows the headless replay's screens
-# while it waits for keys.
+# while it waits for keys, and Pause pauses it.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -98,9 +98,9 @@ cmp -s "$WORK/closed.png" "$H/menu-sound.png" || die "the replay of the closed w
 
 # The window plays a recording back at its pace. It is compared with the
 # headless replay of the same recording while it waits for a key; four such
-# waits are made 4 s long (each key from there on comes 4 s later), long
-# enough to look at: the name entry, the table, the quit question and the
-# closing screen.
+# waits are made longer (each key from there on comes that much later), long
+# enough to look at: the name entry (6 s), the table, the quit question and
+# the closing screen (4 s each).
 line_of() { grep -n "$1" "$WORK/session.rec" | cut -d: -f1 | head -n 1; }
 name_line=$(line_of '^key [0-9.]* A$')
 table_line=$((name_line + 4))
@@ -108,7 +108,7 @@ quit_line=$(line_of '^key [0-9.]* y$')
 gaps="$name_line $table_line $quit_line $((quit_line + 1))"
 awk -v gaps="$gaps" '
     BEGIN { n = split(gaps, g, " "); for (i = 1; i <= n; i++) at[g[i]] = 1 }
-    at[NR] { shift += 4000000 }
+    at[NR] { shift += NR == g[1] ? 6000000 : 4000000 }
     $1 == "key" || $1 == "close" {
         split($2, t, "."); us = t[1] * 1000000 + t[2] + shift
         printf "%s %d.%06d%s\n", $1, int(us / 1000000), us % 1000000, (NF > 2 ? " " $3 : ""); next
@@ -123,7 +123,14 @@ done
 cmp -s "$WORK/wait-$name_line.png" "$H/entry.png" || die "the slow replay does not wait at the name entry"
 rm -f "$WORK/fourfall.hsc"
 start_game --replay "$WORK/slow.rec"
-for shot in "${shots[@]}"; do expect_screen "$shot"; done
+expect_screen "${shots[0]}"
+# Pause stops the replay: 7 s later it still waits at the name entry, past
+# the 6 s its wait lasts. The key that ends the pause goes nowhere.
+send_keys Pause
+sleep 7
+send_keys x
+expect_screen "${shots[0]}"
+for shot in "${shots[@]:1}"; do expect_screen "$shot"; done
 expect_exit 0
 [ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
 echo "window replay test passed"
