@@ -72,7 +72,8 @@ display_owned_by() {
 # this server's, so no test ever talks to another test's server.
 start_x() {
     local n
-    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
+    nice -n "${WINDOW_NICE:-0}" Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 \
+        3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
     XPID=$!
     wait_for display_written || die "Xvfb did not report its display"
     kill -0 "$XPID" 2>/dev/null || die "Xvfb did not start: $(head -5 "$WORK/xvfb.log")"
@@ -89,10 +90,11 @@ start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
     # A script's background job starts with SIGINT ignored, and SDL keeps an
     # ignored signal ignored: the game gets the default, as in a terminal.
-    # GAME_NICE, when set, is the game's niceness (see window_sound_test.sh).
+    # WINDOW_NICE, when set, is the niceness of the game and of its X server
+    # (see window_sound_test.sh).
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
         TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
-        exec nice -n "${GAME_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" "$@" \
+        exec nice -n "${WINDOW_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" "$@" \
         >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout "$HANG" xdotool search --sync --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
