@@ -49,9 +49,11 @@ wait_for() {
 # Xvfb writes its display number in one write, once it is ready.
 display_written() { [ -s "$WORK/xvfb.display" ] || ! kill -0 "$XPID" 2>/dev/null; }
 
-# True when every socket listening for display :$1 (the abstract one clients
-# try first and the one in /tmp/.X11-unix) belongs to process $2, and there
-# is at least one.
+# True when the socket listening for display :$1 is held by process $2. It
+# is the abstract socket, which clients try first and which only one server
+# can hold; the file in /tmp/.X11-unix is left aside, since another Xvfb
+# looking for a free display binds it for a moment (it tries display after
+# display).
 display_owned_by() {
     local n=$1 pid=$2 fd mine=" " inode path found=
     for fd in /proc/"$pid"/fd/*; do
@@ -60,15 +62,14 @@ display_owned_by() {
     done
     # /proc/net/unix: Num RefCount Protocol Flags Type St Inode Path; 00010000 is a listener.
     while read -r _ _ _ flags _ _ inode path; do
-        [ "$flags" = 00010000 ] || continue
-        [ "$path" = "@/tmp/.X11-unix/X$n" ] || [ "$path" = "/tmp/.X11-unix/X$n" ] || continue
+        [ "$flags" = 00010000 ] && [ "$path" = "@/tmp/.X11-unix/X$n" ] || continue
         case "$mine" in *" $inode "*) found=1 ;; *) return 1 ;; esac
     done </proc/net/unix
     [ -n "$found" ]
 }
 
 # A private Xvfb: the server picks a free display itself and writes its
-# number once it accepts connections. The sockets of that display must be
+# number once it accepts connections. The socket of that display must be
 # this server's, so no test ever talks to another test's server.
 start_x() {
     local n
