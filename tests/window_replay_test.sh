@@ -130,6 +130,9 @@ send_keys Pause
 sleep 7
 send_keys x
 expect_screen "${shots[0]}"
+# The player's keys are left out: an Escape at the table would close it.
+expect_screen "${shots[1]}"
+send_keys Escape
 for shot in "${shots[@]:1}"; do expect_screen "$shot"; done
 expect_exit 0
 [ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
