@@ -2,7 +2,7 @@
 # Runs the libFuzzer targets for a given time each and prints their figures:
 # executions, speed, coverage (cov: edges, ft: features), corpus growth and
 # findings. Usage: bench/fuzz.sh [TARGET...] [SECONDS]
-#   TARGET  score_file, key_script, or all (the default)
+#   TARGET  score_file, key_script, recording, or all (the default)
 #   SECONDS how long each target runs (default 60)
 # Needs clang++-14 and libFuzzer (Debian: apt-get install clang-14
 # libclang-rt-14-dev). Builds in .build/fuzz; the corpus each run grows is
@@ -17,16 +17,16 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/.build/fuzz
-all=(score_file key_script)
+all=(score_file key_script recording)
 
 targets=()
 seconds=60
 for arg in "$@"; do
     case "$arg" in
         all) targets+=("${all[@]}") ;;
-        score_file | key_script) targets+=("$arg") ;;
+        score_file | key_script | recording) targets+=("$arg") ;;
         *[!0-9]* | '')
-            echo "usage: bench/fuzz.sh [score_file | key_script | all]... [SECONDS]" >&2
+            echo "usage: bench/fuzz.sh [score_file | key_script | recording | all]... [SECONDS]" >&2
             exit 64
             ;;
         *) seconds=$arg ;;
@@ -68,6 +68,7 @@ aims() {
     case "$1" in
         score_file) echo menus/high_scores.cpp platform/files.cpp ui/text_field.cpp ;;
         key_script) echo platform/backend_headless.cpp platform/keyboard.cpp ;;
+        recording) echo platform/recording.cpp platform/key_names.cpp ;;
     esac
 }
 

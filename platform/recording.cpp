@@ -359,27 +359,37 @@ bool StartRecording(const std::string& path, bool overwrite, const Recording& st
         return false;
     }
     gRecordPath = path;
-    std::string head = std::string(kMagic) + "\n";
-    head += "# A Fourfall session: fourfall-headless --replay FILE replays it exactly.\n";
-    head += "start " + FormatStart(start.startDays, start.startTodUs) + "\n";
-    if (!start.hasTable) {
-        head += "table none";
-    } else {
-        head += "table " + std::to_string(start.table.size());
-        static const char kHex[] = "0123456789abcdef";
-        for (size_t i = 0; i < start.table.size(); ++i) {
-            if (i % kTableBytesPerLine == 0) head += "\n";
-            const uint8_t b = static_cast<uint8_t>(start.table[i]);
-            head += kHex[b >> 4];
-            head += kHex[b & 15];
-        }
-    }
+    std::string head = FormatRecording(start);
+    head.pop_back();  // WriteRecordLine ends the line
     WriteRecordLine(head);
     if (!gRecordFile) {
         error = "cannot write " + path;
         return false;
     }
     return true;
+}
+
+std::string FormatRecording(const Recording& r) {
+    std::string text = std::string(kMagic) + "\n";
+    text += "# A Fourfall session: fourfall-headless --replay FILE replays it exactly.\n";
+    text += "start " + FormatStart(r.startDays, r.startTodUs) + "\n";
+    if (!r.hasTable) {
+        text += "table none\n";
+    } else {
+        text += "table " + std::to_string(r.table.size()) + "\n";
+        static const char kHex[] = "0123456789abcdef";
+        for (size_t i = 0; i < r.table.size(); ++i) {
+            const uint8_t b = static_cast<uint8_t>(r.table[i]);
+            text += kHex[b >> 4];
+            text += kHex[b & 15];
+            if (i % kTableBytesPerLine == kTableBytesPerLine - 1 || i + 1 == r.table.size())
+                text += "\n";
+        }
+    }
+    for (const RecordedKey& k : r.keys)
+        text += "key " + FormatRecordedTime(k.us) + " " + KeyName(k.ch, k.scan) + "\n";
+    if (r.closeUs >= 0) text += "close " + FormatRecordedTime(r.closeUs) + "\n";
+    return text;
 }
 
 void RecordKey(int64_t us, uint8_t ch, uint8_t scan) {

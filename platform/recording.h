@@ -31,6 +31,9 @@ constexpr size_t MaxRecordedTable = 1 << 20;
 
 // Parses a recording; false with "line N: what is wrong".
 bool ParseRecording(const std::string& text, Recording& out, std::string& error);
+// The text of a recording, as the window writes it; ParseRecording reads it
+// back as r.
+std::string FormatRecording(const Recording& r);
 // Reads and parses a file; false with "FILE: ..." or "FILE line N: ...".
 bool LoadRecording(const std::string& path, Recording& out, std::string& error);
 
