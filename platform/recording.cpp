@@ -21,7 +21,6 @@ namespace {
 
 const char kMagic[] = "fourfall recording 1";
 const char kMagicPrefix[] = "fourfall recording ";
-constexpr int64_t kDayUs = 86400LL * 1000000;
 constexpr size_t kMaxRecordingBytes = 64u << 20;
 constexpr size_t kTableBytesPerLine = 32;  // one score record a line
 
