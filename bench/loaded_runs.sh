@@ -87,11 +87,13 @@ runs=${2:-50}
 count=${3:-200}
 cores=$(nproc)
 logs=$(mktemp -d)
+kept=$(mktemp -d "${TMPDIR:-/tmp}/loaded_runs.XXXXXX")  # the logs of failed runs, kept
 loadpids=()
 stop_load() {
     [ ${#loadpids[@]} -gt 0 ] && kill "${loadpids[@]}" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$logs"
+    rmdir "$kept" 2>/dev/null
 }
 trap stop_load EXIT
 
@@ -117,8 +119,9 @@ if [ "$runs" -gt 0 ]; then
         if ctest --test-dir "$build" -j "$cores" --output-on-failure >"$logs/run.log" 2>&1; then
             passed=$((passed + 1))
         else
-            echo "ctest run $i failed:"
+            echo "ctest run $i failed (its log: $kept/run$i.log):"
             grep -E '\*\*\*|FAIL' "$logs/run.log" | head -20
+            cp "$logs/run.log" "$kept/run$i.log"
         fi
     done
     echo "ctest -j$cores under load: passed $passed of $runs runs ($((SECONDS - t0)) s)"
