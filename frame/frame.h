@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/counted_string.h"
 
@@ -12,4 +13,4 @@ void OpenGraphics();
 // Half the mean number of clock reads in 16 samples of 6 to 14 hundredths.
 int16_t CalibrateSpeed();
 // The name of the high-score file, which recordings and replays carry.
-CountedString ScoreTableName();
+std::string ScoreTableName();

@@ -11,7 +11,10 @@
 #include "state/shared_state.h"
 #include "ui/text.h"
 
-CountedString ScoreTableName() { return Descramble(ScoreFileName); }
+std::string ScoreTableName() {
+    const CountedString name = Descramble(ScoreFileName);
+    return std::string(reinterpret_cast<const char*>(name.Chars), name.Length);
+}
 
 void OpenGraphics() {
     int16_t driver = 0;

@@ -110,6 +110,13 @@ bool EnterDataFolder(const DataFolderChoice& choice, std::string& error) {
     return true;
 }
 
+void AnchorToCurrentFolder(std::string& path) {
+    if (path.empty() || path[0] == '/') return;
+    char* here = getcwd(nullptr, 0);
+    if (here) path = std::string(here) + "/" + path;
+    std::free(here);
+}
+
 void EnterDataFolderOrExit(const char* program, const DataFolderChoice& choice) {
     std::string error;
     if (EnterDataFolder(choice, error)) return;

@@ -28,6 +28,11 @@ std::string XdgDataFolder();
 // 0700) and makes it the current folder; false with a one-line reason.
 bool EnterDataFolder(const DataFolderChoice& choice, std::string& error);
 
+// Makes a relative path absolute from the current folder, so that it names
+// the same file after the program has entered its data folder or a replay's
+// folder; an empty or absolute path stays as it is.
+void AnchorToCurrentFolder(std::string& path);
+
 // Both programs: enters the chosen folder, or writes the reason as one line on
 // standard error and ends the run with exit code 1.
 void EnterDataFolderOrExit(const char* program, const DataFolderChoice& choice);

@@ -1,5 +1,4 @@
 // fourfall-headless: the program on the scripted platform.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,11 +37,6 @@ bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
     if (bd != d) return false;  // such as 31 April
     todUs = ((h * 60 + mi) * 60 + se) * 1000000 + hs * 10000;
     return true;
-}
-
-std::string TableName() {
-    const CountedString name = ScoreTableName();
-    return std::string(reinterpret_cast<const char*>(name.Chars), name.Length);
 }
 
 }  // namespace
@@ -86,14 +80,9 @@ namespace {
         if (!recording.keys.empty()) last = std::max(last, recording.keys.back().us);
         options.maxMs += std::max<int64_t>(last, 0) / 1000;
     }
-    char* start = getcwd(nullptr, 0);
-    auto fromStart = [start](std::string& path) {
-        if (start && !path.empty() && path[0] != '/') path = std::string(start) + "/" + path;
-    };
-    fromStart(options.shotFile);
-    fromStart(options.soundLogFile);
-    std::free(start);
-    if (!EnterReplayFolder(line.program, recording, TableName(), tableOut, error)) {
+    AnchorToCurrentFolder(options.shotFile);
+    AnchorToCurrentFolder(options.soundLogFile);
+    if (!EnterReplayFolder(line.program, recording, ScoreTableName(), tableOut, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);
     }
@@ -200,15 +189,10 @@ int main(int argc, char** argv) {
     if (!ParseKeyScript(script, options.script, error)) CommandLineError(line, error);
     if (dataFolder.kind != DataFolderChoice::Current) {
         // The files the options and the script name stay where the run started.
-        char* start = getcwd(nullptr, 0);
-        auto fromStart = [start](std::string& path) {
-            if (start && !path.empty() && path[0] != '/') path = std::string(start) + "/" + path;
-        };
-        fromStart(options.shotFile);
-        fromStart(options.soundLogFile);
+        AnchorToCurrentFolder(options.shotFile);
+        AnchorToCurrentFolder(options.soundLogFile);
         for (ScriptToken& token : options.script)
-            if (token.kind == ScriptToken::Shot) fromStart(token.file);
-        std::free(start);
+            if (token.kind == ScriptToken::Shot) AnchorToCurrentFolder(token.file);
     }
     EnterDataFolderOrExit(line.program, dataFolder);
     if (!StartHeadless(options, error)) CommandLineError(line, error);

@@ -1,5 +1,4 @@
 // fourfall: the program in a window.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +24,6 @@ const char kNotes[] =
     "your own keys are left out, Pause pauses it, closing the window ends it.\n"
     "fourfall-headless --replay FILE replays it without a window.\n"
     "\n";
-
-std::string TableName() {
-    const CountedString name = ScoreTableName();
-    return std::string(reinterpret_cast<const char*>(name.Chars), name.Length);
-}
 
 [[noreturn]] void Fail(const CommandLine& line, int code, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", line.program, message.c_str());
@@ -72,13 +66,8 @@ int main(int argc, char** argv) {
     Recording recording;
     std::string error;
     if (!replayFile.empty() && !LoadRecording(replayFile, recording, error)) Fail(line, 64, error);
-    if (!recordFile.empty() && recordFile[0] != '/' &&
-        dataFolder.kind != DataFolderChoice::Current) {
-        // The recording goes where the run started, not into the data folder.
-        char* start = getcwd(nullptr, 0);
-        if (start) recordFile = std::string(start) + "/" + recordFile;
-        std::free(start);
-    }
+    // The recording goes where the run started, not into the data folder.
+    if (dataFolder.kind != DataFolderChoice::Current) AnchorToCurrentFolder(recordFile);
     EnterDataFolderOrExit(line.program, dataFolder);
 
     // The virtual clock starts at the local date and time of day.
@@ -94,7 +83,7 @@ int main(int argc, char** argv) {
     SetStartDateTime(days, tod);
     SetStartupTextMode(3);
     if (!replayFile.empty()) {
-        if (!EnterReplayFolder(line.program, recording, TableName(), "", error))
+        if (!EnterReplayFolder(line.program, recording, ScoreTableName(), "", error))
             Fail(line, 1, error);
         SetStartDateTime(recording.startDays, recording.startTodUs);
         StartReplay(recording);
@@ -103,7 +92,7 @@ int main(int argc, char** argv) {
         Recording start;
         start.startDays = days;
         start.startTodUs = tod;
-        if (!ReadTableForRecording(TableName(), start.hasTable, start.table, error) ||
+        if (!ReadTableForRecording(ScoreTableName(), start.hasTable, start.table, error) ||
             !StartRecording(recordFile, overwrite, start, error))
             Fail(line, 1, error);
     }
