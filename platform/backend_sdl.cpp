@@ -26,8 +26,11 @@ constexpr int64_t kMaxLagUs = 100000;
 constexpr int64_t kFrameUs = 16667;  // at most about 60 pictures a second
 
 constexpr int kAudioRate = 44100;
-constexpr int16_t kAudioLevel = 2500;    // a moderate volume
-constexpr int64_t kAudioLatency = 1024;  // samples between a change and its sound
+constexpr int16_t kAudioLevel = 2500;  // a moderate volume
+// Samples between a change and its sound: more than a picture's
+// presentation can take on a busy machine, or a tone change that comes after
+// one would fall in the past and draw out the tone before it.
+constexpr int64_t kAudioLatency = 2048;
 
 SDL_Window* gWindow = nullptr;
 SDL_Surface* gFrame = nullptr;  // the picture in RGB, 640 x 480

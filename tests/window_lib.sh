@@ -80,7 +80,9 @@ start_x() {
     kill -0 "$XPID" 2>/dev/null || die "Xvfb did not start: $(head -5 "$WORK/xvfb.log")"
     read -r n <"$WORK/xvfb.display"
     case "$n" in '' | *[!0-9]*) die "Xvfb reported no display number: '$n'" ;; esac
-    display_owned_by "$n" "$XPID" || die "display :$n is not served by this test's Xvfb ($XPID)"
+    # /proc/net/unix is read in pieces while other servers open and close
+    # sockets, so a line can be missed: look again until it is seen.
+    wait_for display_owned_by "$n" "$XPID" || die "display :$n is not served by this test's Xvfb ($XPID)"
     export DISPLAY=":$n" SDL_VIDEODRIVER=x11
     xdotool getdisplaygeometry >/dev/null 2>&1 || die "Xvfb on :$n does not answer"
 }

@@ -8,7 +8,7 @@ GAME=$(realpath "$1")
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
 # SDL's audio thread runs at the highest priority; on a busy machine the
 # game's own thread, which sets each tone 5 ms after the last, can come too
-# late for the stream (more than its 23 ms of latency), and the tone before
+# late for the stream (more than its 46 ms of latency), and the tone before
 # is drawn out. Each picture the game shows waits for the X server, so both
 # are given a higher priority than the other work, and the stream shows what
 # the program asked for. (Without root this is refused and both run at the
