@@ -20,17 +20,7 @@
 namespace {
 
 // The new record: "Ann", 130 points, 9 May 2024.
-std::string AnnRecord() {
-    std::string r(32, '\0');
-    r.replace(0, 4,
-              "\x03"
-              "Ann");
-    r[21] = static_cast<char>(130);
-    r.replace(23, 9,
-              "\x08"
-              "2024 5 9");
-    return r;
-}
+std::string AnnRecord() { return ScoreRecordBytes("Ann", 130, "2024 5 9"); }
 
 // Pixels of a shot that differ from the screen drawn here, inside a rectangle.
 int Differences(const Image& shot, int x1, int y1, int x2, int y2) {

@@ -25,15 +25,7 @@ const char kFile[] = "fourfall.hsc";
 
 // One record as the file holds it; dated 9 May 2024, the runs' own date.
 std::string Rec(const std::string& name, int16_t points) {
-    std::string r(32, '\0');
-    r[0] = static_cast<char>(name.size());
-    r.replace(1, name.size(), name);
-    r[21] = static_cast<char>(static_cast<uint16_t>(points) & 0xFF);
-    r[22] = static_cast<char>(static_cast<uint16_t>(points) >> 8);
-    r.replace(23, 9,
-              "\x08"
-              "2024 5 9");
-    return r;
+    return ScoreRecordBytes(name, points, "2024 5 9");
 }
 
 // An instance that plays a short game (130 points), types the name, stops in

@@ -107,6 +107,17 @@ Image ReadPng(const std::string& path) {
     return img;
 }
 
+std::string ScoreRecordBytes(const std::string& name, int16_t points, const std::string& date) {
+    std::string r(32, '\0');
+    r[0] = static_cast<char>(name.size());
+    r.replace(1, name.size(), name);
+    r[21] = static_cast<char>(static_cast<uint16_t>(points) & 0xFF);
+    r[22] = static_cast<char>(static_cast<uint16_t>(points) >> 8);
+    r[23] = static_cast<char>(date.size());
+    r.replace(24, date.size(), date);
+    return r;
+}
+
 uint32_t EgaRgb(int c) {
     static const uint32_t kColors[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,

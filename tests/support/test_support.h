@@ -26,6 +26,11 @@ std::string MakeTempDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// One high-score record as the file holds it, made byte by byte: the name's
+// length and characters, the points little-endian at byte 21, the date's
+// length and characters from byte 23 (names up to 20, dates up to 8).
+std::string ScoreRecordBytes(const std::string& name, int16_t points, const std::string& date);
+
 // An RGB image read from a PNG file; empty when it cannot be read.
 struct Image {
     int width = 0;

@@ -36,16 +36,9 @@ namespace {
 
 const char kFile[] = "fourfall.hsc";
 
-// One record as the file holds it, made byte by byte.
+// One record as the file holds it, dated as the fixture's clock gives.
 std::string Rec(const std::string& name, int16_t points, const std::string& date = "1996 3 7") {
-    std::string r(32, '\0');
-    r[0] = static_cast<char>(name.size());
-    r.replace(1, name.size(), name);
-    r[21] = static_cast<char>(static_cast<uint16_t>(points) & 0xFF);
-    r[22] = static_cast<char>(static_cast<uint16_t>(points) >> 8);
-    r[23] = static_cast<char>(date.size());
-    r.replace(24, date.size(), date);
-    return r;
+    return ScoreRecordBytes(name, points, date);
 }
 
 // Records with the points given, named R1, R2, ...

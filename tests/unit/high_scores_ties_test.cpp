@@ -24,17 +24,7 @@ struct Entry {
 
 std::string File(const std::vector<Entry>& entries) {
     std::string bytes;
-    for (const Entry& e : entries) {
-        std::string r(32, '\0');
-        const std::string name = e.name, date = "1996 3 7";
-        r[0] = static_cast<char>(name.size());
-        r.replace(1, name.size(), name);
-        r[21] = static_cast<char>(static_cast<uint16_t>(e.points) & 0xFF);
-        r[22] = static_cast<char>(static_cast<uint16_t>(e.points) >> 8);
-        r[23] = static_cast<char>(date.size());
-        r.replace(24, date.size(), date);
-        bytes += r;
-    }
+    for (const Entry& e : entries) bytes += ScoreRecordBytes(e.name, e.points, "1996 3 7");
     return bytes;
 }
 

@@ -148,15 +148,7 @@ TEST_F(MenuKeysTest, QuitQuestionAnswers) {
 // The keys that closed the table, the help page and a game are no commands
 // of the menu: an Escape there does not end it.
 TEST_F(MenuKeysTest, ClosingKeysAreNotTakenAsCommands) {
-    std::string record(32, '\0');
-    record.replace(0, 3,
-                   "\x02"
-                   "Bo");
-    record[21] = 16;
-    record.replace(23, 9,
-                   "\x08"
-                   "1996 3 7");
-    WriteFile("fourfall.hsc", record);
+    WriteFile("fourfall.hsc", ScoreRecordBytes("Bo", 16, "1996 3 7"));
     for (const char* script : {"L Esc 5 Esc Y", "l 8 5 Esc Y", "I Esc 5 Esc Y",
                                "Enter Esc wait:10 Esc wait:10 Esc 5 Esc Y"}) {
         SCOPED_TRACE(script);
