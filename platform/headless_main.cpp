@@ -39,6 +39,20 @@ bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
     return true;
 }
 
+// --check-times: whether the replay met every recorded time exactly.
+std::string gRecordingName;
+
+void ReportLateKey() {
+    int64_t late = 0;
+    const size_t line = FirstLateKey(late);
+    if (line) {
+        std::fprintf(stderr,
+                     "fourfall-headless: %s line %zu: the key entered the queue %lld us after its "
+                     "time\n",
+                     gRecordingName.c_str(), line, static_cast<long long>(late));
+    }
+}
+
 }  // namespace
 
 const char kNotes[] =
@@ -68,7 +82,7 @@ namespace {
 // A replay starts at the recorded time, on the recorded table, in a folder
 // of its own; the files the options name stay where the run started.
 [[noreturn]] void Replay(const CommandLine& line, HeadlessOptions options, const std::string& file,
-                         const std::string& tableOut, bool maxGiven) {
+                         const std::string& tableOut, bool maxGiven, bool checkTimes) {
     Recording recording;
     std::string error;
     if (!LoadRecording(file, recording, error)) {
@@ -85,6 +99,10 @@ namespace {
     if (!EnterReplayFolder(line.program, recording, ScoreTableName(), tableOut, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);
+    }
+    if (checkTimes) {
+        gRecordingName = file;
+        std::atexit(ReportLateKey);
     }
     if (!StartHeadless(options, error)) CommandLineError(line, error);
     SetStartDateTime(recording.startDays, recording.startTodUs);
@@ -105,6 +123,7 @@ int main(int argc, char** argv) {
     DataFolderChoice dataFolder;
     std::string replayFile, tableOut;
     bool maxGiven = false, startGiven = false;  // --start or --text-mode
+    bool checkTimes = false;
     auto keys = [&](const std::string& value, std::string& error) {
         if (haveKeys) error = "give --keys or --keys-file once";
         haveKeys = true;
@@ -175,6 +194,13 @@ int main(int argc, char** argv) {
              "with --replay: write the score table the replay\nends with to FILE (when it "
              "ends with one)",
              file(tableOut)},
+            {"--check-times", nullptr,
+             "with --replay: say when a key entered the queue\nafter its recorded time (a "
+             "recording the window\nmade has every key met exactly)",
+             [&](const std::string&, std::string&) {
+                 checkTimes = true;
+                 return true;
+             }},
         }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
     ReadCommandLine(line, argc, argv);
@@ -183,9 +209,10 @@ int main(int argc, char** argv) {
         if (haveKeys || startGiven || options.noDisplay ||
             dataFolder.kind != DataFolderChoice::Current)
             CommandLineError(line, "--replay takes its keys, start and table from the recording");
-        Replay(line, options, replayFile, tableOut, maxGiven);
+        Replay(line, options, replayFile, tableOut, maxGiven, checkTimes);
     }
-    if (!tableOut.empty()) CommandLineError(line, "--table-out goes with --replay");
+    if (!tableOut.empty() || checkTimes)
+        CommandLineError(line, "--table-out and --check-times go with --replay");
     if (!ParseKeyScript(script, options.script, error)) CommandLineError(line, error);
     if (dataFolder.kind != DataFolderChoice::Current) {
         // The files the options and the script name stay where the run started.

@@ -30,6 +30,8 @@ std::string gRecordPath;
 Recording gReplay;
 bool gReplaying = false;
 size_t gReplayNext = 0;
+size_t gLateLine = 0;
+int64_t gLateUs = 0;
 
 std::string Line(size_t n, const std::string& what) {
     return "line " + std::to_string(n) + ": " + what;
@@ -257,7 +259,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
             stage = Closed;
             continue;
         }
-        RecordedKey key{us, 0, 0};
+        RecordedKey key{us, 0, 0, n};
         if (!KeyFromName(w[2], key.ch, key.scan)) {
             error = Line(n, "unknown key \"" + w[2] + "\"");
             return false;
@@ -403,15 +405,26 @@ void StartReplay(const Recording& r) {
     gReplay = r;
     gReplaying = true;
     gReplayNext = 0;
+    gLateLine = 0;
+    gLateUs = 0;
 }
 
 bool Replaying() { return gReplaying; }
+
+size_t FirstLateKey(int64_t& lateUs) {
+    lateUs = gLateUs;
+    return gLateLine;
+}
 
 bool FeedReplay() {
     if (!gReplaying) return false;
     const int64_t now = VirtualUs();
     while (gReplayNext < gReplay.keys.size() && gReplay.keys[gReplayNext].us <= now) {
         const RecordedKey& k = gReplay.keys[gReplayNext++];
+        if (now > k.us && gLateLine == 0) {
+            gLateLine = k.line;
+            gLateUs = now - k.us;
+        }
         PushKeystroke(k.ch, k.scan);  // a full queue drops it, as it did then
     }
     return gReplayNext == gReplay.keys.size() && gReplay.closeUs >= 0 && gReplay.closeUs <= now;

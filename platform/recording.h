@@ -15,6 +15,7 @@ struct RecordedKey {
     int64_t us;  // virtual time
     uint8_t ch;
     uint8_t scan;
+    size_t line = 0;  // its line in the recording, for messages
 };
 
 struct Recording {
@@ -64,6 +65,11 @@ bool FeedReplay();
 // The virtual time of the next key or of the close; INT64_MAX when none is
 // left.
 int64_t NextReplayUs();
+// The line of the first key that entered the queue after its time, and how
+// much after; 0 while every key entered at its time. A recording the window
+// made has each key at the end of a service call, so a replay that runs as
+// the session ran meets every time exactly.
+size_t FirstLateKey(int64_t& lateUs);
 
 // Lays the recorded table down, as the file name the program reads, in a new
 // private folder under the system's temporary folder and makes that the

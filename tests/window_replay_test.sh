@@ -57,10 +57,13 @@ expect_exit 0
 mkdir "$WORK/replay"
 cp "$WORK/fourfall.hsc" "$WORK/replay/fourfall.hsc"
 cp "$WORK/fourfall.hsc" "$WORK/player.hsc"
+# Every key enters the queue at its recorded time exactly: the window stamped
+# each with the end of the service call that took it in.
 (cd "$WORK/replay" && "$HEADLESS" --replay ../session.rec --table-out table.hsc \
-    --shot last.png --sound-log sound.txt)
+    --shot last.png --sound-log sound.txt --check-times 2>err.txt)
 code=$?
 [ "$code" = 0 ] || die "the replay ended with $code, the window with 0"
+[ ! -s "$WORK/replay/err.txt" ] || die "$(cat "$WORK/replay/err.txt")"
 cmp -s "$WORK/replay/table.hsc" "$WORK/fourfall.hsc" || die "the replay's score file differs from the window's"
 cmp -s "$WORK/replay/fourfall.hsc" "$WORK/player.hsc" || die "the replay changed the score file where it ran"
 compare -metric AE "$WORK/replay/last.png" "$WORK/window-last.png" null: 2>/dev/null ||

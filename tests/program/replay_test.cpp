@@ -182,6 +182,12 @@ TEST(Replay, AKeyEntersAtItsTimeAndAFullQueueDropsIt) {
     EXPECT_EQ(early.code, 125);
     EXPECT_EQ(script.code, 125);
     EXPECT_EQ(ReadFile(dir + "/a.png"), ReadFile(dir + "/b.png"));
+    // The first service call charges 15 us: the key of time 0 enters then.
+    const Outcome checked = RunProgram(dir, FOURFALL_HEADLESS, "--replay early.rec --check-times");
+    EXPECT_EQ(checked.code, 125);
+    EXPECT_EQ(checked.err,
+              "fourfall-headless: early.rec line 4: the key entered the queue 15 us after its "
+              "time\n");
     std::filesystem::remove_all(dir);
 }
 
