@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "key_names.h"  // ParseNumber
-
 // One token of a key script. Pause stops the program as the Pause key does:
 // until the next key token, which is swallowed, the clock stands still.
 struct ScriptToken {

@@ -15,6 +15,7 @@
 #include "data_folder.h"
 #include "frame/frame.h"
 #include "headless.h"
+#include "key_names.h"
 #include "recording.h"
 
 namespace {
