@@ -6,16 +6,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "backend.h"
 #include "clock.h"
-#include "font.h"
 #include "graphics.h"
 #include "key_map.h"
 #include "keyboard.h"
+#include "presenter.h"
 #include "recording.h"
+#include "window.h"
 
 namespace {
 
@@ -33,7 +35,6 @@ constexpr int16_t kAudioLevel = 2500;  // a moderate volume
 constexpr int64_t kAudioLatency = 2048;
 
 SDL_Window* gWindow = nullptr;
-SDL_Surface* gFrame = nullptr;  // the picture in RGB, 640 x 480
 bool gPacing = false;
 int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
@@ -106,71 +107,87 @@ void CloseAudio() {
     gAudio = 0;
 }
 
-// The presenter's own mark of a pause, over the picture and never in it:
-// the picture at half brightness and the word in the middle.
-void DrawPausedOverlay() {
-    for (int y = 0; y < ScreenHeight; ++y) {
-        uint32_t* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gFrame->pixels) + y * gFrame->pitch);
-        for (int x = 0; x < ScreenWidth; ++x) row[x] = (row[x] >> 1) & 0x7F7F7Fu;
-    }
-    static const char kWord[] = "Paused";
-    constexpr int kZoom = 3, kLetters = sizeof kWord - 1, kPad = 12;
-    const int w = kLetters * 8 * kZoom, h = 8 * kZoom;
-    const int x0 = (ScreenWidth - w) / 2, y0 = (ScreenHeight - h) / 2;
-    SDL_Rect box{x0 - kPad, y0 - kPad, w + 2 * kPad, h + 2 * kPad};
-    SDL_FillRect(gFrame, &box, 0);
-    for (int i = 0; i < kLetters; ++i) {
-        const auto& glyph = FontRows[static_cast<uint8_t>(kWord[i])];
-        for (int r = 0; r < 8; ++r) {
-            for (int c = 0; c < 8; ++c) {
-                if (!(glyph[r] & (0x80 >> c))) continue;
-                SDL_Rect dot{x0 + (i * 8 + c) * kZoom, y0 + r * kZoom, kZoom, kZoom};
-                SDL_FillRect(gFrame, &dot, 0xFFFFFFu);
-            }
-        }
-    }
-}
+// What the window shows, kept to scale only what changed.
+struct Shown {
+    PictureLayout layout;
+    SDL_Surface* surface = nullptr;  // the window surface the layout is for
+    SDL_Surface* stage = nullptr;    // 0xRRGGBB, when the window's format is another
+    std::vector<uint8_t> pixels;     // the program's picture as last shown
+    std::vector<uint32_t> rgb;       // and in RGB, with the mark of a pause
+    uint32_t palette[16] = {};
+    bool paused = false;
+    bool wholeNumbers = false;
+    bool valid = false;  // false: redraw all, bars too
+};
+Shown gShown;
+bool gWholeNumbers = false;  // whole-number scaling only (--integer-scale, Scroll Lock)
+bool gExposed = false;       // the window needs its picture again, unchanged
 
 // The picture goes straight to the window's surface: a renderer would bring
 // in OpenGL, which on a machine without a graphics card costs far more CPU
-// than copying these few pixels.
+// than copying these few pixels. Only the rows that changed are scaled and
+// sent.
 void Present() {
     SDL_Surface* window = SDL_GetWindowSurface(gWindow);
     if (!window) return;
+    Shown& s = gShown;
+    if (window != s.surface || window->w != s.layout.windowW || window->h != s.layout.windowH ||
+        s.wholeNumbers != gWholeNumbers) {
+        s.surface = window;
+        s.wholeNumbers = gWholeNumbers;
+        s.layout = LayOutPicture(window->w, window->h, gWholeNumbers);
+        if (s.stage) SDL_FreeSurface(s.stage);
+        s.stage = nullptr;
+        if (window->format->format != SDL_PIXELFORMAT_XRGB8888) {
+            s.stage = SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32,
+                                                     SDL_PIXELFORMAT_XRGB8888);
+        }
+        s.valid = false;
+    }
     uint32_t palette[16];
     ScreenPalette(palette);
+    if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != gPaused) {
+        s.valid = false;
+    }
     const uint8_t* src = ScreenPixels();
-    for (int y = 0; y < ScreenHeight; ++y) {
-        uint32_t* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(gFrame->pixels) + y * gFrame->pitch);
-        for (int x = 0; x < ScreenWidth; ++x) row[x] = palette[src[y * ScreenWidth + x] & 15];
+    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
+    int y0 = 0, y1 = ScreenHeight - 1;
+    if (s.valid) {
+        // The band of rows that changed.
+        while (y0 <= y1 &&
+               std::memcmp(src + y0 * ScreenWidth, &s.pixels[static_cast<size_t>(y0) * ScreenWidth],
+                           ScreenWidth) == 0)
+            ++y0;
+        while (y1 >= y0 &&
+               std::memcmp(src + y1 * ScreenWidth, &s.pixels[static_cast<size_t>(y1) * ScreenWidth],
+                           ScreenWidth) == 0)
+            --y1;
     }
-    if (gPaused) DrawPausedOverlay();
-    const int w = window->w, h = window->h;
-    // Whole-number scaling keeps the pixels sharp; only a window smaller than
-    // the picture shrinks it.
-    SDL_Rect dst;
-    const int scale = std::min(w / ScreenWidth, h / ScreenHeight);
-    if (scale >= 1) {
-        dst.w = ScreenWidth * scale;
-        dst.h = ScreenHeight * scale;
-    } else if (w * 3 < h * 4) {
-        dst.w = w;
-        dst.h = w * 3 / 4;
-    } else {
-        dst.h = h;
-        dst.w = h * 4 / 3;
+    int first = 0, last = -1;
+    SDL_Surface* target = s.stage ? s.stage : window;
+    if (y0 <= y1) {
+        s.pixels.assign(src, src + n);
+        s.rgb.resize(n);
+        for (int i = y0 * ScreenWidth; i < (y1 + 1) * ScreenWidth; ++i)
+            s.rgb[static_cast<size_t>(i)] = palette[src[i] & 15];
+        if (gPaused) MarkPaused(s.rgb.data());
+        std::memcpy(s.palette, palette, sizeof palette);
+        s.paused = gPaused;
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        ScalePicture(s.layout, s.rgb.data(), y0, y1, !s.valid,
+                     static_cast<uint32_t*>(target->pixels), target->pitch / 4, first, last);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        s.valid = true;
     }
-    dst.x = (w - dst.w) / 2;
-    dst.y = (h - dst.h) / 2;
-    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-    if (scale == 1) {
-        SDL_BlitSurface(gFrame, nullptr, window, &dst);
-    } else {
-        SDL_BlitScaled(gFrame, nullptr, window, &dst);
+    if (gExposed) {
+        first = 0;
+        last = window->h - 1;
+        gExposed = false;
     }
-    SDL_UpdateWindowSurface(gWindow);
+    if (first > last) return;
+    SDL_Rect band{0, first, window->w, last - first + 1};
+    if (s.stage) SDL_BlitSurface(s.stage, &band, window, &band);
+    SDL_UpdateWindowSurfaceRects(gWindow, &band, 1);
     gLastPresentUs = WallUs();
 }
 
@@ -228,8 +245,14 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
         gDropText = false;
         return;
     }
-    if (action == KeyAction::Pause || action == KeyAction::ToggleStrictScale) {
-        if (action == KeyAction::Pause) StartPause();
+    if (action == KeyAction::Pause) {
+        StartPause();
+        gDropText = false;
+        return;
+    }
+    if (action == KeyAction::ToggleStrictScale) {
+        if (!key.repeat) gWholeNumbers = !gWholeNumbers;
+        gShownVersion = ~0ull;
         gDropText = false;
         return;
     }
@@ -275,7 +298,8 @@ void OnWindowEvent(const SDL_WindowEvent& w) {
         default:
             break;
     }
-    gShownVersion = ~0ull;  // exposed or resized: show the picture again
+    gExposed = true;  // exposed or resized: show the picture again
+    gShownVersion = ~0ull;
 }
 
 void Handle(const SDL_Event& e) {
@@ -364,19 +388,35 @@ bool BackendOpenDisplay(CountedString& why) {
 }
 
 void BackendOpenWindow() {
-    SDL_DisplayMode desktop;
-    int scale = 1;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-        scale = std::max(
-            1, std::min(desktop.w * 85 / 100 / ScreenWidth, desktop.h * 85 / 100 / ScreenHeight));
-    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
     gWindow = SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                               ScreenWidth, ScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!gWindow) return;  // the program goes on without a picture, as with a failed mode
-    SDL_SetWindowMinimumSize(gWindow, ScreenWidth / 2, ScreenHeight / 2);
-    gFrame =
-        SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+    // Below 640 x 480 the 8 x 8 letters would lose strokes.
+    SDL_SetWindowMinimumSize(gWindow, ScreenWidth, ScreenHeight);
+    SDL_Rect usable;
+    const int display = std::max(SDL_GetWindowDisplayIndex(gWindow), 0);
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        // The frame is known once the window is shown; until then it counts as none.
+        auto frameFits = [&](int scale) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            SDL_GetWindowBordersSize(gWindow, &top, &left, &bottom, &right);
+            return InitialWindowScale(usable.w, usable.h, left + right, top + bottom) >= scale;
+        };
+        int scale = InitialWindowScale(usable.w, usable.h, 0, 0);
+        SDL_SetWindowSize(gWindow, ScreenWidth * scale, ScreenHeight * scale);
+        SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        SDL_ShowWindow(gWindow);
+        while (scale > 1 && !frameFits(scale)) {
+            --scale;
+            SDL_SetWindowSize(gWindow, ScreenWidth * scale, ScreenHeight * scale);
+            SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
+    } else {
+        SDL_ShowWindow(gWindow);
+    }
     SDL_StartTextInput();
     gOffsetUs = VirtualUs() - WallUs();
     gPacing = true;
@@ -389,11 +429,13 @@ void BackendCloseWindow() {
     gPacing = false;
     BackendWakeUs = INT64_MAX;
     CloseAudio();
-    if (gFrame) SDL_FreeSurface(gFrame);
+    if (gShown.stage) SDL_FreeSurface(gShown.stage);
+    gShown = Shown();
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
-    gFrame = nullptr;
 }
+
+void SetWholeNumberScaling(bool on) { gWholeNumbers = on; }
 
 void BackendTimePassed() {
     if (!gPacing) {

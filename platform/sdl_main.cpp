@@ -12,6 +12,7 @@
 #include "data_folder.h"
 #include "frame/frame.h"
 #include "recording.h"
+#include "window.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ int main(int argc, char** argv) {
                          {"--replay", "FILE", "play the recording in FILE back", file(replayFile)},
                      }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
+    line.options.push_back({"--integer-scale", nullptr,
+                            "scale the picture by whole numbers only (2 x 2, 3 x 3, ...\n"
+                            "pixels), with wider black bars; Scroll Lock switches it\n"
+                            "while the game runs",
+                            [](const std::string&, std::string&) {
+                                SetWholeNumberScaling(true);
+                                return true;
+                            }});
     ReadCommandLine(line, argc, argv);
     if (!recordFile.empty() && !replayFile.empty())
         CommandLineError(line, "give --record or --replay, not both");

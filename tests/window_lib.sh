@@ -68,12 +68,14 @@ display_owned_by() {
     [ -n "$found" ]
 }
 
-# A private Xvfb: the server picks a free display itself and writes its
-# number once it accepts connections. The socket of that display must be
-# this server's, so no test ever talks to another test's server.
+# A private Xvfb (XVFB_SCREEN sets its size, 1024x768 unless given): the
+# server picks a free display itself and writes its number once it accepts
+# connections. The socket of that display must be this server's, so no test
+# ever talks to another test's server.
 start_x() {
     local n
-    nice -n "${WINDOW_NICE:-0}" Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 \
+    rm -f "$WORK/xvfb.display"  # a test may start a second server after the first
+    nice -n "${WINDOW_NICE:-0}" Xvfb -displayfd 3 -noreset -screen 0 "${XVFB_SCREEN:-1024x768}x24" \
         3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
     XPID=$!
     wait_for display_written || die "Xvfb did not report its display"

@@ -1,0 +1,143 @@
+#include "presenter.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "font.h"
+#include "graphics.h"
+
+namespace {
+
+// The taps of n window pixels showing src picture pixels. Each picture pixel
+// is a block of whole pixels; window pixel d takes the blocks it covers by
+// their share of it (in units of 1 / n of a picture pixel it spans
+// [d * src, (d + 1) * src)). A window pixel at least as small as a picture
+// pixel covers one block or two, so an edge blends over at most one window
+// pixel and every picture pixel keeps its share of the window.
+std::vector<ScaleTap> Taps(int src, int n) {
+    std::vector<ScaleTap> taps(static_cast<size_t>(std::max(n, 0)));
+    for (int d = 0; d < n; ++d) {
+        const int64_t start = static_cast<int64_t>(d) * src, end = start + src;
+        ScaleTap& t = taps[static_cast<size_t>(d)];
+        t.a = static_cast<uint16_t>(start / n);
+        t.b = static_cast<uint16_t>(std::min<int64_t>((end - 1) / n, t.a + 1));
+        const int64_t inB = end - static_cast<int64_t>(t.b) * n;  // smaller windows: roughly
+        t.w = t.a == t.b ? 0 : static_cast<uint16_t>((inB * 256 + src / 2) / src);
+    }
+    return taps;
+}
+
+inline uint32_t Blend(uint32_t p, uint32_t q, uint32_t w) {
+    if (w == 0) return p;
+    const uint32_t rb = (((p & 0xFF00FFu) * (256 - w) + (q & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((p & 0x00FF00u) * (256 - w) + (q & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+    return rb | g;
+}
+
+}  // namespace
+
+int InitialWindowScale(int usableW, int usableH, int frameW, int frameH) {
+    return std::max(1,
+                    std::min((usableW - frameW) / ScreenWidth, (usableH - frameH) / ScreenHeight));
+}
+
+PictureLayout LayOutPicture(int windowW, int windowH, bool wholeNumbersOnly) {
+    PictureLayout l;
+    l.windowW = std::max(windowW, 0);
+    l.windowH = std::max(windowH, 0);
+    const int whole = std::min(l.windowW / ScreenWidth, l.windowH / ScreenHeight);
+    if (wholeNumbersOnly && whole >= 1) {
+        l.w = ScreenWidth * whole;
+        l.h = ScreenHeight * whole;
+    } else if (l.windowW * 3 >= l.windowH * 4) {
+        l.h = l.windowH;
+        l.w = l.windowH * 4 / 3;
+    } else {
+        l.w = l.windowW;
+        l.h = l.windowW * 3 / 4;
+    }
+    l.x = (l.windowW - l.w) / 2;
+    l.y = (l.windowH - l.h) / 2;
+    l.columns = Taps(ScreenWidth, l.w);
+    l.rows = Taps(ScreenHeight, l.h);
+    return l;
+}
+
+void ScalePicture(const PictureLayout& l, const uint32_t* picture, int y0, int y1, bool bars,
+                  uint32_t* window, int pitch, int& first, int& last) {
+    first = l.windowH;
+    last = -1;
+    if (bars) {
+        for (int y = 0; y < l.windowH; ++y) {
+            uint32_t* row = window + static_cast<std::ptrdiff_t>(y) * pitch;
+            if (y < l.y || y >= l.y + l.h) {
+                std::fill(row, row + l.windowW, 0u);
+            } else {
+                std::fill(row, row + l.x, 0u);
+                std::fill(row + l.x + l.w, row + l.windowW, 0u);
+            }
+        }
+        first = 0;
+        last = l.windowH - 1;
+    }
+    if (l.w <= 0 || l.h <= 0) return;
+    // The picture's rows scaled across, two at a time: consecutive window
+    // rows mostly blend the same pair.
+    const bool across = l.w != ScreenWidth;
+    std::vector<uint32_t> lines[2];
+    int lineOf[2] = {-1, -1};
+    auto scaledRow = [&](int src, int keep) -> const uint32_t* {
+        const uint32_t* in = picture + static_cast<std::ptrdiff_t>(src) * ScreenWidth;
+        if (!across) return in;
+        for (int i = 0; i < 2; ++i) {
+            if (lineOf[i] == src) return lines[i].data();
+        }
+        const int slot = lineOf[0] == keep ? 1 : 0;
+        std::vector<uint32_t>& out = lines[slot];
+        out.resize(static_cast<size_t>(l.w));
+        for (int c = 0; c < l.w; ++c) {
+            const ScaleTap& t = l.columns[static_cast<size_t>(c)];
+            out[static_cast<size_t>(c)] = Blend(in[t.a], in[t.b], t.w);
+        }
+        lineOf[slot] = src;
+        return out.data();
+    };
+    for (int r = 0; r < l.h; ++r) {
+        const ScaleTap& t = l.rows[static_cast<size_t>(r)];
+        const bool touched = (t.a >= y0 && t.a <= y1) || (t.w && t.b >= y0 && t.b <= y1);
+        if (!touched) continue;
+        const uint32_t* p = scaledRow(t.a, -1);
+        uint32_t* out = window + static_cast<std::ptrdiff_t>(l.y + r) * pitch + l.x;
+        if (t.w == 0) {
+            std::copy(p, p + l.w, out);
+        } else {
+            const uint32_t* q = scaledRow(t.b, t.a);
+            p = scaledRow(t.a, t.b);
+            for (int c = 0; c < l.w; ++c) out[c] = Blend(p[c], q[c], t.w);
+        }
+        first = std::min(first, l.y + r);
+        last = std::max(last, l.y + r);
+    }
+}
+
+void MarkPaused(uint32_t* picture) {
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture[i] = (picture[i] >> 1) & 0x7F7F7Fu;
+    static const char kWord[] = "Paused";
+    constexpr int kZoom = 3, kLetters = sizeof kWord - 1, kPad = 12;
+    constexpr int w = kLetters * 8 * kZoom, h = 8 * kZoom;
+    constexpr int x0 = (ScreenWidth - w) / 2, y0 = (ScreenHeight - h) / 2;
+    for (int y = y0 - kPad; y < y0 + h + kPad; ++y) {
+        std::fill(picture + y * ScreenWidth + x0 - kPad, picture + y * ScreenWidth + x0 + w + kPad,
+                  0u);
+    }
+    for (int i = 0; i < kLetters; ++i) {
+        const auto& glyph = FontRows[static_cast<uint8_t>(kWord[i])];
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < 8 * kZoom; ++x) {
+                if (glyph[static_cast<size_t>(y / kZoom)] & (0x80 >> (x / kZoom))) {
+                    picture[(y0 + y) * ScreenWidth + x0 + i * 8 * kZoom + x] = 0xFFFFFFu;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+// How the window shows the 640 x 480 picture: the size the window opens at,
+// where the 4:3 picture lies in a window of any size, and the scaling into
+// it. Pixels are 0xRRGGBB in 32 bits.
+//
+// Sharp scaling fills the largest 4:3 area: each picture pixel is a block of
+// whole pixels, and that is scaled smoothly to the final size by area, each
+// window pixel taking the blocks it covers by their share of it. An edge
+// blends over at most one window pixel, and every picture row and column
+// keeps its share: none is doubled where its neighbour is not. Whole-number
+// scaling uses the largest whole factor that fits, with wider black bars.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The whole multiple of 640 x 480 the window opens at: the largest one that,
+// with the window's frame, fits in the desktop's usable area; at least 1.
+int InitialWindowScale(int usableW, int usableH, int frameW, int frameH);
+
+// One window pixel along one axis: it blends picture pixels a and b, b with
+// weight w / 256.
+struct ScaleTap {
+    uint16_t a, b;
+    uint16_t w;
+};
+
+struct PictureLayout {
+    int windowW = 0, windowH = 0;
+    int x = 0, y = 0, w = 0, h = 0;  // the picture's place; black elsewhere
+    std::vector<ScaleTap> columns;   // one a window column of the picture
+    std::vector<ScaleTap> rows;      // one a window row of the picture
+};
+
+PictureLayout LayOutPicture(int windowW, int windowH, bool wholeNumbersOnly);
+
+// Writes the window pixels of the picture's rows that depend on picture rows
+// y0..y1 (inclusive) into window (pitch in pixels), and the black bars too
+// when bars is set. Returns the window rows written as [first, last], or
+// first > last when none.
+void ScalePicture(const PictureLayout& layout, const uint32_t* picture, int y0, int y1, bool bars,
+                  uint32_t* window, int pitch, int& first, int& last);
+
+// The mark of a pause, drawn by the presenter over its RGB copy of the
+// picture: half brightness and "Paused" in the middle.
+void MarkPaused(uint32_t* picture);

@@ -1,0 +1,7 @@
+// Choices for the window, made by the window's main before the program runs.
+#pragma once
+
+// Whole-number scaling only: the picture at the largest whole multiple of
+// 640 x 480 that fits, with black bars, instead of filling the window's
+// height or width sharply. Scroll Lock switches it while the game runs.
+void SetWholeNumberScaling(bool on);

@@ -1,0 +1,197 @@
+// How the window lays out and scales the picture: the size it opens at, the
+// place of the picture in any window, and the scaled pixels.
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+TEST(Presenter, WindowOpensAtTheLargestWholeMultipleThatFitsWithItsFrame) {
+    const struct {
+        int usableW, usableH, frameW, frameH, scale;
+    } cases[] = {
+        {1024, 768, 0, 0, 1},  {1920, 1080, 0, 0, 2},  {1920, 1050, 2, 30, 2},
+        {2560, 1440, 0, 0, 3}, {2560, 1440, 2, 30, 2}, {1280, 960, 0, 0, 2},
+        {1280, 960, 0, 1, 1},  {800, 600, 0, 0, 1},    {600, 400, 0, 0, 1},
+        {3840, 2160, 0, 0, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InitialWindowScale(c.usableW, c.usableH, c.frameW, c.frameH), c.scale)
+            << c.usableW << "x" << c.usableH << " frame " << c.frameW << "x" << c.frameH;
+    }
+}
+
+TEST(Presenter, PictureTakesTheLargest43AreaOrTheLargestWholeMultiple) {
+    const struct {
+        int windowW, windowH;
+        bool whole;
+        int x, y, w, h;
+    } cases[] = {
+        {640, 480, false, 0, 0, 640, 480},       {1280, 960, false, 0, 0, 1280, 960},
+        {1920, 1080, false, 240, 0, 1440, 1080}, {1920, 1080, true, 320, 60, 1280, 960},
+        {1000, 1000, false, 0, 125, 1000, 750},  {1000, 1000, true, 180, 260, 640, 480},
+        {800, 600, false, 0, 0, 800, 600},       {800, 600, true, 80, 60, 640, 480},
+        {1366, 768, false, 171, 0, 1024, 768},   {1366, 768, true, 363, 144, 640, 480},
+        {320, 240, true, 0, 0, 320, 240},  // below 640 x 480 it can only shrink
+    };
+    for (const auto& c : cases) {
+        const PictureLayout l = LayOutPicture(c.windowW, c.windowH, c.whole);
+        EXPECT_EQ(l.x, c.x) << c.windowW << "x" << c.windowH << " " << c.whole;
+        EXPECT_EQ(l.y, c.y) << c.windowW << "x" << c.windowH << " " << c.whole;
+        EXPECT_EQ(l.w, c.w) << c.windowW << "x" << c.windowH << " " << c.whole;
+        EXPECT_EQ(l.h, c.h) << c.windowW << "x" << c.windowH << " " << c.whole;
+    }
+}
+
+struct Scaled {
+    PictureLayout layout;
+    std::vector<uint32_t> window;
+    uint32_t At(int x, int y) const { return window[static_cast<size_t>(y) * layout.windowW + x]; }
+};
+
+Scaled Scale(const std::vector<uint32_t>& picture, int windowW, int windowH, bool whole) {
+    Scaled s;
+    s.layout = LayOutPicture(windowW, windowH, whole);
+    s.window.assign(static_cast<size_t>(windowW) * windowH, 0x123456u);
+    int first, last;
+    ScalePicture(s.layout, picture.data(), 0, H - 1, true, s.window.data(), windowW, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, windowH - 1);
+    return s;
+}
+
+std::vector<uint32_t> Picture(const std::function<uint32_t(int, int)>& colour) {
+    std::vector<uint32_t> p(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) p[static_cast<size_t>(y) * W + x] = colour(x, y);
+    }
+    return p;
+}
+
+TEST(Presenter, WholeMultiplesCopyEachPixelIntoASquareWithBlackBars) {
+    const auto picture = Picture([](int x, int y) {
+        return static_cast<uint32_t>((x * 7 + y * 13) & 0xFF) * 0x010101u ^ (x & 1 ? 0xAA0000u : 0);
+    });
+    for (const auto& [windowW, windowH, whole, n] :
+         {std::tuple{1280, 960, false, 2}, std::tuple{1920, 1440, false, 3},
+          std::tuple{1400, 1000, true, 2}, std::tuple{640, 480, false, 1}}) {
+        const Scaled s = Scale(picture, windowW, windowH, whole);
+        ASSERT_EQ(s.layout.w, W * n);
+        for (int y = 0; y < windowH; ++y) {
+            for (int x = 0; x < windowW; ++x) {
+                const int px = x - s.layout.x, py = y - s.layout.y;
+                const bool inside = px >= 0 && py >= 0 && px < W * n && py < H * n;
+                const uint32_t want =
+                    inside ? picture[static_cast<size_t>(py / n) * W + px / n] : 0;
+                ASSERT_EQ(s.At(x, y), want) << windowW << "x" << windowH << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// One white picture column (or row) on black: its share of the window row
+// (or column) and how many window pixels it touches, and how many of those
+// are blends.
+struct Spread {
+    double share = 0;
+    int touched = 0;
+    int blended = 0;
+};
+
+Spread ColumnSpread(const Scaled& s, int row) {
+    Spread sp;
+    for (int x = 0; x < s.layout.windowW; ++x) {
+        const uint32_t v = s.At(x, row) & 0xFF;
+        sp.share += v / 255.0;
+        sp.touched += v != 0;
+        sp.blended += v != 0 && v != 0xFF;
+    }
+    return sp;
+}
+
+TEST(Presenter, SharpScalingGivesEveryPictureColumnAndRowItsShareAndBlendsOnlyAtEdges) {
+    for (const auto& [windowW, windowH] :
+         {std::pair{1920, 1080}, std::pair{800, 600}, std::pair{1000, 750}, std::pair{1024, 768},
+          std::pair{700, 525}}) {
+        const PictureLayout l = LayOutPicture(windowW, windowH, false);
+        const double scale = static_cast<double>(l.w) / W;
+        for (int k : {0, 1, 2, 3, 100, 101, 321, 638, 639}) {
+            const Scaled s = Scale(Picture([k](int x, int) { return x == k ? 0xFFFFFFu : 0u; }),
+                                   windowW, windowH, false);
+            const Spread sp = ColumnSpread(s, l.y + l.h / 2);
+            const std::string where = std::to_string(windowW) + "x" + std::to_string(windowH) +
+                                      " column " + std::to_string(k);
+            // Nearest sampling would give whole pixels, some columns one more than their
+            // neighbours; here each keeps its share, blending one pixel at either edge.
+            EXPECT_NEAR(sp.share, scale, 0.02) << where;
+            EXPECT_LE(sp.blended, 2) << where;
+            EXPECT_LE(sp.touched, static_cast<int>(scale) + 2) << where;
+            EXPECT_GE(sp.touched - sp.blended, static_cast<int>(scale) - 1) << where;
+        }
+        // Rows alike: a white picture row, down the middle window column.
+        const Scaled s = Scale(Picture([](int, int y) { return y == 240 ? 0xFFFFFFu : 0u; }),
+                               windowW, windowH, false);
+        double share = 0;
+        int blended = 0;
+        for (int y = 0; y < windowH; ++y) {
+            const uint32_t v = s.At(l.x + l.w / 2, y) & 0xFF;
+            share += v / 255.0;
+            blended += v != 0 && v != 0xFF;
+        }
+        EXPECT_NEAR(share, static_cast<double>(l.h) / H, 0.02) << windowW << "x" << windowH;
+        EXPECT_LE(blended, 2) << windowW << "x" << windowH;
+        // The bars stay black.
+        EXPECT_EQ(s.At(0, 0), 0u);
+        EXPECT_EQ(s.At(windowW - 1, windowH - 1), 0u);
+    }
+}
+
+TEST(Presenter, OnlyTheWindowRowsOfChangedPictureRowsAreWritten) {
+    const auto picture = Picture([](int x, int y) { return (x ^ y) & 1 ? 0xFFFFFFu : 0u; });
+    const PictureLayout l = LayOutPicture(1000, 750, false);
+    std::vector<uint32_t> window(1000u * 750u, 0x123456u);
+    int first, last;
+    ScalePicture(l, picture.data(), 100, 101, false, window.data(), 1000, first, last);
+    // Rows 100 and 101 of 480 lie near window rows 156..159 of 750.
+    EXPECT_GE(first, 154);
+    EXPECT_LE(last, 160);
+    EXPECT_LT(first, last);
+    for (int y = 0; y < 750; ++y) {
+        const bool written = window[static_cast<size_t>(y) * 1000 + 500] != 0x123456u;
+        EXPECT_EQ(written, y >= first && y <= last) << y;
+    }
+    // And the same pixels as a whole redraw.
+    std::vector<uint32_t> whole(1000u * 750u, 0x123456u);
+    ScalePicture(l, picture.data(), 0, H - 1, false, whole.data(), 1000, first, last);
+    for (int y = 154; y <= 160; ++y) {
+        if (window[static_cast<size_t>(y) * 1000] == 0x123456u) continue;
+        for (int x = 0; x < 1000; ++x) {
+            ASSERT_EQ(window[static_cast<size_t>(y) * 1000 + x],
+                      whole[static_cast<size_t>(y) * 1000 + x])
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(Presenter, PauseMarkDimsThePictureAndWritesTheWordInTheMiddle) {
+    auto picture = Picture([](int, int) { return 0xAAAAAAu; });
+    MarkPaused(picture.data());
+    EXPECT_EQ(picture[0], 0x555555u);
+    EXPECT_EQ(picture[static_cast<size_t>(479) * W + 639], 0x555555u);
+    int white = 0, black = 0;
+    for (int y = 200; y < 280; ++y) {
+        for (int x = 200; x < 440; ++x) {
+            white += picture[static_cast<size_t>(y) * W + x] == 0xFFFFFFu;
+            black += picture[static_cast<size_t>(y) * W + x] == 0u;
+        }
+    }
+    EXPECT_GT(white, 500);  // six letters of 3 x 3 dots
+    EXPECT_GT(black, 2000);
+}
+
+}  // namespace
