@@ -18,6 +18,12 @@ void BackendCloseWindow();
 void BackendTimePassed();
 // ReadKey found the queue empty: put a keystroke in it or end the run.
 void BackendWaitForKey();
+// KeyPressed found the queue empty right after another poll, with no clock
+// read, wait or drawing between: the program is in a loop that only polls.
+// Called after the poll's charge. The backend may wait for input and then
+// advance the clock by a whole number of polls (KeyPollCost each) for the
+// time waited, the poll returning at the end of the last; or do nothing.
+void BackendIdlePoll();
 // The speaker changed at virtual time us; hz 0 is off.
 void BackendSound(int64_t us, uint16_t hz);
 // Ends the run.

@@ -23,6 +23,7 @@ int64_t gWaitUs = 0;        // waits since then
 std::FILE* gSoundLog = nullptr;
 std::vector<std::string> gSoundLines;
 bool gThrowOnHalt = false;
+int64_t gIdlePolls = 0;
 bool gPaused = false;  // between a Pause token and the key that ends it
 
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
@@ -130,6 +131,11 @@ void BackendWaitForKey() {
     RunReplay();
     RunScript();
 }
+
+// The free-running clock reaches the next token by the polls themselves.
+void BackendIdlePoll() { ++gIdlePolls; }
+
+int64_t HeadlessIdlePolls() { return gIdlePolls; }
 
 void BackendSound(int64_t us, uint16_t hz) {
     std::string line = std::to_string(us / 1000);

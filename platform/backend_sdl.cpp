@@ -1,10 +1,14 @@
-// The window backend (SDL2). The virtual clock is held to the wall clock:
-// when the program runs ahead, the backend sleeps in an event wait that wakes
-// at once on input, and it pumps events and presents the picture there.
+// The window backend (SDL2). The virtual clock is held to the wall clock: the
+// program runs in slices of one frame of virtual time; after each slice the
+// backend pumps events once and, when the picture changed or the program is
+// two frames ahead, sleeps until the wall clock has caught up (an event wait
+// that wakes at once on input) and shows the picture. Loops that only wait for a key sleep until an
+// event, and the virtual time of the wait is charged when it ends.
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,28 +25,32 @@
 
 namespace {
 
-// How far the program may run ahead before the backend sleeps, and how far
-// it may fall behind before the lag is forgotten instead of caught up.
-constexpr int64_t kSliceUs = 4000;
+// The program runs at most two frames of virtual time ahead of the wall
+// clock; falling behind by more than kMaxLagUs, the lag is forgotten instead
+// of caught up.
+constexpr int64_t kFrameUs = 16667;
 constexpr int64_t kMaxLagUs = 100000;
-constexpr int64_t kFrameUs = 16667;  // at most about 60 pictures a second
 
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAudioLevel = 2500;  // a moderate volume
-// Samples between a change and its sound: more than a picture's
-// presentation can take on a busy machine, or a tone change that comes after
-// one would fall in the past and draw out the tone before it.
-constexpr int64_t kAudioLatency = 2048;
+constexpr int kAudioBuffer = 256;      // samples a callback: 5.8 ms
+// A change sounds this many samples after the wall time of its virtual time
+// (14.5 ms): more than a callback's buffer, so a change the program makes on
+// time is never late for its samples.
+constexpr int64_t kAudioLatency = 640;
+// The device closes after this much silence: its thread wakes for nothing.
+constexpr int64_t kAudioIdleUs = 1000000;
 
 SDL_Window* gWindow = nullptr;
 bool gPacing = false;
 int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
-int64_t gLastPresentUs = -kFrameUs;
-bool gDropText = false;   // the text of a key already taken as Alt or Ctrl + letter
-bool gPaused = false;     // by the Pause key or the loss of focus, until a key
-int64_t gPausedAtUs = 0;  // wall time at which the pause began
-uint16_t gSpeakerHz = 0;  // the speaker as the program left it
+bool gKeyTaken = false;        // a key entered the queue since the last picture
+std::FILE* gTiming = nullptr;  // FOURFALL_TIMING_LOG: wall times for the benchmarks
+bool gDropText = false;        // the text of a key already taken as Alt or Ctrl + letter
+bool gPaused = false;          // by the Pause key or the loss of focus, until a key
+int64_t gPausedAtUs = 0;       // wall time at which the pause began
+uint16_t gSpeakerHz = 0;       // the speaker as the program left it
 
 struct ToneChange {
     int64_t sample;
@@ -56,6 +64,7 @@ uint32_t gPhase = 0;
 int64_t gAnchorSample = 0;
 int64_t gAnchorUs = 0;
 bool gAnchored = false;
+int64_t gSilentSinceUs = 0;  // wall time the speaker went off
 
 int64_t WallUs() {
     using namespace std::chrono;
@@ -63,12 +72,21 @@ int64_t WallUs() {
     return duration_cast<microseconds>(steady_clock::now() - start).count();
 }
 
+// The virtual time at the wall clock's now.
+int64_t WallVirtualUs() { return WallUs() + gOffsetUs; }
+
 void AudioCallback(void*, Uint8* stream, int len) {
+    if (gTiming && gPlayed == 0) {
+        std::fprintf(gTiming, "callback %lld\n", static_cast<long long>(WallUs()));
+    }
     int16_t* out = reinterpret_cast<int16_t*>(stream);
     const int n = len / 2;
     size_t next = 0;
     for (int i = 0; i < n; ++i, ++gPlayed) {
         while (next < gChanges.size() && gChanges[next].sample <= gPlayed) {
+            if (gTiming && gHz == 0 && gChanges[next].hz) {
+                std::fprintf(gTiming, "tone %lld\n", static_cast<long long>(WallUs()));
+            }
             gHz = gChanges[next].hz;
             ++next;
         }
@@ -95,16 +113,32 @@ void OpenAudio() {
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = kAudioBuffer;
     want.callback = AudioCallback;
+    const int64_t start = WallUs();
     gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
+    if (gTiming) {
+        std::fprintf(gTiming, "open %lld %lld\n", static_cast<long long>(start),
+                     static_cast<long long>(WallUs()));
+    }
 }
 
 // A closed device has no thread that wakes to feed silence.
 void CloseAudio() {
     if (gAudio) SDL_CloseAudioDevice(gAudio);
     gAudio = 0;
+}
+
+// Closes the device once the speaker has been off for a while and all its
+// changes have sounded.
+void CloseAudioInSilence(bool now) {
+    if (!gAudio || gSpeakerHz) return;
+    if (!now && WallUs() - gSilentSinceUs < kAudioIdleUs) return;
+    SDL_LockAudioDevice(gAudio);
+    const bool drained = gChanges.empty() && gHz == 0;
+    SDL_UnlockAudioDevice(gAudio);
+    if (drained) CloseAudio();
 }
 
 // What the window shows, kept to scale only what changed.
@@ -188,24 +222,30 @@ void Present() {
     SDL_Rect band{0, first, window->w, last - first + 1};
     if (s.stage) SDL_BlitSurface(s.stage, &band, window, &band);
     SDL_UpdateWindowSurfaceRects(gWindow, &band, 1);
-    gLastPresentUs = WallUs();
 }
 
-bool PictureWaiting() { return gWindow && ScreenVersion() != gShownVersion; }
+// Shows the picture if it changed since it was last shown.
+// A picture shown ahead of its time (a key's) takes the tones not yet
+// sounding with it, as far as a change made now could go.
+void PullTonesForward(int64_t earlyUs) {
+    if (!gAudio || earlyUs <= 0) return;
+    const int64_t shift = earlyUs * kAudioRate / 1000000;
+    SDL_LockAudioDevice(gAudio);
+    for (ToneChange& c : gChanges) c.sample = std::max(c.sample - shift, gPlayed + kAudioLatency);
+    gAnchorSample -= shift;
+    SDL_UnlockAudioDevice(gAudio);
+}
 
-// Presents a changed picture when a frame's time has passed since the last.
-void MaybePresent() {
-    if (!PictureWaiting() || WallUs() - gLastPresentUs < kFrameUs) return;
+void PresentIfChanged() {
+    if (!gWindow || (ScreenVersion() == gShownVersion && !gExposed)) return;
     gShownVersion = ScreenVersion();
+    if (gPacing) PullTonesForward(VirtualUs() - WallVirtualUs());
     Present();
-}
-
-// Milliseconds until the waiting picture may be shown, at most limitMs.
-int PresentTimeout(int limitMs) {
-    if (!PictureWaiting()) return limitMs;
-    int64_t left = kFrameUs - (WallUs() - gLastPresentUs);
-    int ms = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
-    return std::min(ms, limitMs);
+    gKeyTaken = false;
+    if (gTiming) {
+        std::fprintf(gTiming, "present %lld %lld\n", static_cast<long long>(WallUs()),
+                     static_cast<long long>(VirtualUs()));
+    }
 }
 
 void ToggleFullscreen() {
@@ -215,17 +255,17 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
-// Every keystroke the window gives enters the queue here, and a recording
-// takes it with the time it came. A replay's keys come from its recording,
-// so the player's own are left out then.
+// Every keystroke the window gives enters the queue here, at the virtual
+// time VirtualUs() of the moment, and a recording takes it with that time. A
+// replay's keys come from its recording, so the player's own are left out
+// then.
 void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
     if (Replaying()) return;
     RecordKey(VirtualUs(), ch, scan);
     PushKeystroke(ch, scan);
+    gKeyTaken = true;
+    if (gTiming) std::fprintf(gTiming, "key %lld\n", static_cast<long long>(WallUs()));
 }
-
-// The next wake-up: a slice ahead, or sooner when a replayed key is due.
-void ScheduleWake() { BackendWakeUs = std::min(VirtualUs() + kSliceUs, NextReplayUs()); }
 
 // The Pause key or the loss of focus: the program stops where it is, in the
 // backend, until a key press ends the pause (WaitWhilePaused).
@@ -326,10 +366,7 @@ void Handle(const SDL_Event& e) {
 void WaitWhilePaused() {
     if (!gPaused) return;
     while (gPaused) {
-        if (gWindow && gShownVersion != ScreenVersion()) {
-            gShownVersion = ScreenVersion();
-            Present();
-        }
+        PresentIfChanged();
         SDL_Event e;
         if (SDL_WaitEvent(&e)) Handle(e);
     }
@@ -347,12 +384,50 @@ void PumpEvents() {
     WaitWhilePaused();
 }
 
-// Waits up to ms for an event and handles all that came.
+// Waits up to ms (-1: no limit) for an event and handles all that came.
 void WaitEvents(int ms) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, ms)) {
         Handle(e);
         PumpEvents();
+    }
+}
+
+// The next wake-up: a frame after from, or sooner when a replayed key is due.
+void ScheduleWake(int64_t from) { BackendWakeUs = std::min(from + kFrameUs, NextReplayUs()); }
+
+// Waits with nothing to do until a key comes, with no timer but the next
+// replayed key's time; the picture and the speaker stay as they are
+// meanwhile. The clock takes the time waited before the events are handled,
+// so a key enters the queue at the time it came: all of it (a wait in
+// ReadKey), or the whole number of polls of KeyPollCost it stood for (a loop
+// that only polls). Such a loop returns when a replayed key is due and its
+// own polls take the clock there, as they would headless.
+void SleepUntilKey(bool wholePolls) {
+    PresentIfChanged();
+    CloseAudioInSilence(true);
+    const int64_t start = VirtualUs();
+    while (KeyboardIdle()) {
+        const int64_t next = NextReplayUs();
+        int limitMs = -1;
+        if (next != INT64_MAX) {
+            limitMs = static_cast<int>(
+                std::clamp<int64_t>((next - WallVirtualUs() + 999) / 1000, 0, 1000000));
+        }
+        SDL_Event e;
+        const bool got = SDL_WaitEventTimeout(&e, limitMs);
+        if (gPacing) {
+            int64_t until = std::min(WallVirtualUs(), next);
+            if (wholePolls) until = start + (until - start) / KeyPollCost * KeyPollCost;
+            AdvanceVirtualTo(until);
+        }
+        if (got) {
+            Handle(e);
+            PumpEvents();
+        }
+        if (FeedReplay()) BackendHalt(0);
+        PresentIfChanged();
+        if (wholePolls && WallVirtualUs() >= next) break;
     }
 }
 
@@ -418,17 +493,22 @@ void BackendOpenWindow() {
         SDL_ShowWindow(gWindow);
     }
     SDL_StartTextInput();
+    if (const char* log = std::getenv("FOURFALL_TIMING_LOG"); log && *log) {
+        gTiming = std::fopen(log, "w");
+        if (gTiming) std::setvbuf(gTiming, nullptr, _IOLBF, 0);
+    }
     gOffsetUs = VirtualUs() - WallUs();
     gPacing = true;
-    gShownVersion = ScreenVersion();
-    Present();
-    ScheduleWake();
+    PresentIfChanged();
+    ScheduleWake(VirtualUs());
 }
 
 void BackendCloseWindow() {
     gPacing = false;
     BackendWakeUs = INT64_MAX;
     CloseAudio();
+    if (gTiming) std::fclose(gTiming);
+    gTiming = nullptr;
     if (gShown.stage) SDL_FreeSurface(gShown.stage);
     gShown = Shown();
     if (gWindow) SDL_DestroyWindow(gWindow);
@@ -445,57 +525,65 @@ void BackendTimePassed() {
     PumpEvents();
     if (FeedReplay()) BackendHalt(0);
     const int64_t v = VirtualUs();
-    int64_t wallV = WallUs() + gOffsetUs;
+    int64_t wallV = WallVirtualUs();
     if (wallV - v > kMaxLagUs) {
         gOffsetUs -= wallV - v;
         wallV = v;
     }
-    // A key cuts a slice's sleep short, so the program takes it at once; a
-    // Delay's longer sleep is kept.
-    while (v > wallV && (KeyboardIdle() || v - wallV > 2 * kSliceUs)) {
-        WaitEvents(PresentTimeout(static_cast<int>((v - wallV + 999) / 1000)));
-        MaybePresent();
-        wallV = WallUs() + gOffsetUs;
+    // The picture of a key taken shows at once; any other changed picture is
+    // shown on time, after the wall clock has caught up. While the picture
+    // stands still the program may run a second frame ahead before it waits:
+    // nothing it does meanwhile can be seen, and a key still wakes the wait.
+    if (gKeyTaken) PresentIfChanged();
+    const bool changed = ScreenVersion() != gShownVersion || gExposed;
+    if (changed || v - wallV > kFrameUs) {
+        // A key cuts the sleep short, so the program takes it at once; a
+        // Delay's longer sleep is kept.
+        while (v > wallV && (KeyboardIdle() || v - wallV > 2 * kFrameUs)) {
+            WaitEvents(static_cast<int>((v - wallV + 999) / 1000));
+            wallV = WallVirtualUs();
+        }
+        PresentIfChanged();
     }
-    MaybePresent();
-    ScheduleWake();
+    CloseAudioInSilence(false);
+    ScheduleWake(v);
 }
 
 void BackendWaitForKey() {
-    // While waiting for a key the virtual clock follows the wall clock, up to
-    // the next replayed key. It is brought up to date before the events are
-    // handled, so a key enters the queue at the time it came.
-    while (KeyboardIdle()) {
-        const int64_t next = NextReplayUs();
-        int limitMs = 50;
-        if (next != INT64_MAX)
-            limitMs = static_cast<int>(
-                std::clamp<int64_t>((next - WallUs() - gOffsetUs + 999) / 1000, 0, 50));
-        SDL_Event e;
-        const bool got = SDL_WaitEventTimeout(&e, PresentTimeout(limitMs));
-        if (gPacing) AdvanceVirtualTo(std::min(WallUs() + gOffsetUs, next));
-        if (got) {
-            Handle(e);
-            PumpEvents();
-        }
-        if (FeedReplay()) BackendHalt(0);
-        MaybePresent();
-    }
-    if (gPacing) ScheduleWake();
+    // The virtual clock follows the wall clock through the wait.
+    SleepUntilKey(false);
+    if (gPacing) ScheduleWake(VirtualUs());
+}
+
+void BackendIdlePoll() {
+    if (!gPacing) return;
+    SleepUntilKey(true);
+    ScheduleWake(VirtualUs());
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
+    if (gTiming) {
+        std::fprintf(gTiming, "sound %lld %lld %u\n", static_cast<long long>(WallUs()),
+                     static_cast<long long>(us), static_cast<unsigned>(hz));
+    }
     gSpeakerHz = hz;
+    if (!hz) gSilentSinceUs = WallUs();
     if (!gWindow || gPaused) return;
-    if (hz) OpenAudio();  // the device opens with the first tone
+    if (hz) OpenAudio();  // the device opens with the first tone after silence
     if (!gAudio) return;
     SDL_LockAudioDevice(gAudio);
+    // A change sounds kAudioLatency samples after the wall time of its virtual
+    // time, when its picture is shown; the program makes it up to a frame
+    // early. The tones after it keep
+    // their lengths from the same anchor; a change that would fall in the
+    // past or far ahead, or the first after the speaker fell silent, anchors
+    // anew.
     int64_t sample = gAnchorSample + (us - gAnchorUs) * kAudioRate / 1000000;
-    // Re-anchor when the change would fall in the past or far ahead, so that
-    // it sounds now and the durations of the tones after it are kept.
-    if (!gAnchored || sample < gPlayed || sample > gPlayed + kAudioRate) {
+    const bool quiet = gHz == 0 && gChanges.empty();
+    if (!gAnchored || (quiet && hz) || sample < gPlayed || sample > gPlayed + kAudioRate) {
         gAnchored = true;
-        gAnchorSample = gPlayed + kAudioLatency;
+        const int64_t early = std::clamp<int64_t>(us - WallVirtualUs(), 0, 3 * kFrameUs);
+        gAnchorSample = gPlayed + kAudioLatency + early * kAudioRate / 1000000;
         gAnchorUs = us;
         sample = gAnchorSample;
     }

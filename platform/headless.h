@@ -40,3 +40,7 @@ struct HeadlessExit {
 
 // The speaker changes so far, as "<ms> <hz>" or "<ms> off".
 const std::vector<std::string>& HeadlessSoundLog();
+
+// How many polls KeyPressed found idle (following a poll with nothing
+// between): the window would have slept there.
+int64_t HeadlessIdlePolls();

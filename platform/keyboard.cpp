@@ -2,6 +2,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "graphics.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ int gCount = 0;
 bool gScanPending = false;
 uint8_t gPendingScan = 0;
 
+// Where the last poll left the clock and the picture: a poll that finds both
+// as they were follows that poll with nothing between.
+int64_t gPollEndUs = -1;
+uint64_t gPollVersion = 0;
+
 }  // namespace
 
 bool PushKeystroke(uint8_t ch, uint8_t scan) {
@@ -29,7 +35,16 @@ bool PushKeystroke(uint8_t ch, uint8_t scan) {
 bool KeyboardIdle() { return gCount == 0 && !gScanPending; }
 
 bool KeyPressed() {
+    // A loop that only polls cannot change what the program shows until a key
+    // comes: after this poll's charge the backend may wait for one, charging
+    // the polls it stood for, so this poll returns at the time the last of
+    // them would have ended, as a key that came then finds it.
+    const bool idle =
+        KeyboardIdle() && VirtualUs() == gPollEndUs && ScreenVersion() == gPollVersion;
     ChargeVirtualUs(KeyPollCost);
+    if (idle && KeyboardIdle()) BackendIdlePoll();
+    gPollEndUs = VirtualUs();
+    gPollVersion = ScreenVersion();
     return gScanPending || gCount > 0;
 }
 

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "support/test_support.h"
+
 namespace {
 
 void Drain() {
@@ -44,6 +51,31 @@ TEST(Keyboard, UpCaseChangesOnlyLowerCaseLetters) {
     } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'},   {'0', '0'},  {'`', '`'},
                  {'{', '{'}, {0, 0},     {27, 27},   {0x84, 0x84}, {0xA4, 0xA4}};
     for (const auto& c : cases) EXPECT_EQ(UpCase(c.in), c.out) << int(c.in);
+}
+
+// The window sleeps through a loop that only polls; anything between two
+// polls that could be seen or counted keeps it awake.
+TEST(Keyboard, APollIsIdleOnlyRightAfterAnotherWithNothingBetween) {
+    OpenTestScreen();
+    Drain();
+    auto idleAfter = [](const std::function<void()>& between) {
+        KeyPressed();
+        const int64_t before = HeadlessIdlePolls();
+        between();
+        KeyPressed();
+        return HeadlessIdlePolls() - before;
+    };
+    EXPECT_EQ(idleAfter([] {}), 1);
+    EXPECT_EQ(idleAfter([] { ChargeVirtualUs(ClockReadCost); }), 0);  // a clock read
+    EXPECT_EQ(idleAfter([] { Delay(1); }), 0);
+    EXPECT_EQ(idleAfter([] {
+                  SetColor(4);
+                  Line(0, 0, 10, 10);
+              }),
+              0);
+    PushKeystroke('k', 0);
+    EXPECT_EQ(idleAfter([] {}), 0);  // a key waits
+    EXPECT_EQ(ReadKey(), 'k');
 }
 
 }  // namespace
