@@ -34,10 +34,15 @@ constexpr int64_t kMaxLagUs = 100000;
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAudioLevel = 2500;  // a moderate volume
 constexpr int kAudioBuffer = 256;      // samples a callback: 5.8 ms
-// A change sounds this many samples after the wall time of its virtual time
-// (14.5 ms): more than a callback's buffer, so a change the program makes on
-// time is never late for its samples.
-constexpr int64_t kAudioLatency = 640;
+// A change sounds this many samples (46 ms) after the wall time of its
+// virtual time: more than the program's thread can come late on a busy
+// machine (back from a wait, or from showing a picture), or a tone change
+// would fall in the past and draw out the tone before it.
+constexpr int64_t kAudioLatency = 2048;
+// A changed picture is shown this long after the wall time of its virtual
+// time, so that its tones, kAudioLatency behind, start within a frame of it.
+// A key's picture is shown at once and takes its tones with it.
+constexpr int64_t kPictureDelayUs = 30000;
 // The device closes after this much silence: its thread wakes for nothing.
 constexpr int64_t kAudioIdleUs = 1000000;
 
@@ -231,7 +236,8 @@ void PullTonesForward(int64_t earlyUs) {
     if (!gAudio || earlyUs <= 0) return;
     const int64_t shift = earlyUs * kAudioRate / 1000000;
     SDL_LockAudioDevice(gAudio);
-    for (ToneChange& c : gChanges) c.sample = std::max(c.sample - shift, gPlayed + kAudioLatency);
+    const int64_t soonest = gPlayed + kAudioLatency - kPictureDelayUs * kAudioRate / 1000000;
+    for (ToneChange& c : gChanges) c.sample = std::max(c.sample - shift, soonest);
     gAnchorSample -= shift;
     SDL_UnlockAudioDevice(gAudio);
 }
@@ -239,7 +245,7 @@ void PullTonesForward(int64_t earlyUs) {
 void PresentIfChanged() {
     if (!gWindow || (ScreenVersion() == gShownVersion && !gExposed)) return;
     gShownVersion = ScreenVersion();
-    if (gPacing) PullTonesForward(VirtualUs() - WallVirtualUs());
+    if (gPacing) PullTonesForward(VirtualUs() + kPictureDelayUs - WallVirtualUs());
     Present();
     gKeyTaken = false;
     if (gTiming) {
@@ -531,16 +537,18 @@ void BackendTimePassed() {
         wallV = v;
     }
     // The picture of a key taken shows at once; any other changed picture is
-    // shown on time, after the wall clock has caught up. While the picture
-    // stands still the program may run a second frame ahead before it waits:
-    // nothing it does meanwhile can be seen, and a key still wakes the wait.
+    // shown kPictureDelayUs after its time, with its tones. While the
+    // picture stands still the program may run a second frame ahead before
+    // it waits: nothing it does meanwhile can be seen, and a key still wakes
+    // the wait.
     if (gKeyTaken) PresentIfChanged();
     const bool changed = ScreenVersion() != gShownVersion || gExposed;
     if (changed || v - wallV > kFrameUs) {
+        const int64_t until = v + (changed ? kPictureDelayUs : 0);
         // A key cuts the sleep short, so the program takes it at once; a
         // Delay's longer sleep is kept.
-        while (v > wallV && (KeyboardIdle() || v - wallV > 2 * kFrameUs)) {
-            WaitEvents(static_cast<int>((v - wallV + 999) / 1000));
+        while (until > wallV && (KeyboardIdle() || v - wallV > 2 * kFrameUs)) {
+            WaitEvents(static_cast<int>((until - wallV + 999) / 1000));
             wallV = WallVirtualUs();
         }
         PresentIfChanged();
@@ -582,7 +590,12 @@ void BackendSound(int64_t us, uint16_t hz) {
     const bool quiet = gHz == 0 && gChanges.empty();
     if (!gAnchored || (quiet && hz) || sample < gPlayed || sample > gPlayed + kAudioRate) {
         gAnchored = true;
-        const int64_t early = std::clamp<int64_t>(us - WallVirtualUs(), 0, 3 * kFrameUs);
+        // Early or late (the program trails the wall clock while pictures
+        // wait their time), as far as the stream allows.
+        const int64_t early = std::clamp<int64_t>(
+            us - WallVirtualUs(),
+            kAudioBuffer * 1000000 / kAudioRate - kAudioLatency * 1000000 / kAudioRate,
+            3 * kFrameUs);
         gAnchorSample = gPlayed + kAudioLatency + early * kAudioRate / 1000000;
         gAnchorUs = us;
         sample = gAnchorSample;
