@@ -2,6 +2,7 @@
 // script. Two runs with the same start and script give the same screens,
 // sounds and files.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -29,8 +30,9 @@ bool gPaused = false;  // between a Pause token and the key that ends it
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
 constexpr int64_t kLongestWaitUs = int64_t{1} << 62;
 
-// Skips waits; returns the due time of the next key, shot or pause, or -1 at
-// the end. While paused the clock stands still: waits pass no time.
+// Skips waits; returns the due time of the next key, shot or pause, or
+// INT64_MAX at the end (as NextReplayUs says "none"). While paused the clock stands still: waits
+// pass no time.
 int64_t NextDue() {
     while (gNext < gOptions.script.size() && gOptions.script[gNext].kind == ScriptToken::Wait) {
         // Waits add up to at most kLongestWaitUs, far past any --max-ms, so a
@@ -40,7 +42,7 @@ int64_t NextDue() {
         }
         ++gNext;
     }
-    if (gNext == gOptions.script.size()) return -1;
+    if (gNext == gOptions.script.size()) return INT64_MAX;
     return gLastEffectUs + gWaitUs;
 }
 
@@ -48,7 +50,7 @@ int64_t NextDue() {
 void RunScript() {
     for (;;) {
         int64_t due = NextDue();
-        if (due < 0 || VirtualUs() < due || !KeyboardIdle()) break;
+        if (due == INT64_MAX || VirtualUs() < due || !KeyboardIdle()) break;
         const ScriptToken& t = gOptions.script[gNext];
         if (t.kind == ScriptToken::Pause) {
             gPaused = true;
@@ -66,9 +68,9 @@ void RunScript() {
         ++gNext;
     }
     int64_t due = NextDue();
-    if (gPaused && due < 0) BackendHalt(125);  // paused for good: nothing could resume
+    if (gPaused && due == INT64_MAX) BackendHalt(125);  // paused for good: nothing could resume
     int64_t wake = MaxUs() + 1;
-    if (due >= 0) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
+    if (due != INT64_MAX) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
     BackendWakeUs = std::min(wake, NextReplayUs());
 }
 
@@ -122,7 +124,7 @@ void BackendTimePassed() {
 void BackendWaitForKey() {
     // Time passes while the program waits, up to the next token's time.
     int64_t due = Replaying() ? NextReplayUs() : NextDue();
-    if (due < 0 || due == INT64_MAX) BackendHalt(125);
+    if (due == INT64_MAX) BackendHalt(125);
     if (due > MaxUs()) {
         AdvanceVirtualTo(MaxUs() + 1);
         BackendHalt(124);

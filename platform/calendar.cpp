@@ -20,3 +20,39 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
     m = mp < 10 ? mp + 3 : mp - 9;
     y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
 }
+
+namespace {
+
+// count digits of s from `from`, as a number.
+bool Digits(const std::string& s, size_t from, size_t count, int64_t& out) {
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseDateTime(const std::string& s, int fractionDigits, int64_t& days, int64_t& todUs) {
+    if (fractionDigits < 1 || fractionDigits > 6) return false;
+    const size_t digits = static_cast<size_t>(fractionDigits);
+    if (s.size() != 20 + digits || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' ||
+        s[16] != ':' || s[19] != '.')
+        return false;
+    int64_t y, mo, d, h, mi, se, f;
+    if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) ||
+        !Digits(s, 11, 2, h) || !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, se) ||
+        !Digits(s, 20, digits, f) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
+        se > 59)
+        return false;
+    days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    int64_t backY;
+    unsigned backM, backD;
+    CivilFromDays(days, backY, backM, backD);
+    if (backD != d) return false;  // such as 31 April
+    for (size_t i = digits; i < 6; ++i) f *= 10;
+    todUs = ((h * 60 + mi) * 60 + se) * 1000000 + f;
+    return true;
+}

@@ -20,24 +20,9 @@
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS.hh"
+// "YYYY-MM-DD HH:MM:SS.hh", from 1980 on.
 bool ParseStart(const std::string& s, int64_t& days, int64_t& todUs) {
-    if (s.size() != 22 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' ||
-        s[16] != ':' || s[19] != '.')
-        return false;
-    int64_t y, mo, d, h, mi, se, hs;
-    if (!ParseNumber(s.substr(0, 4), 9999, y) || !ParseNumber(s.substr(5, 2), 12, mo) ||
-        !ParseNumber(s.substr(8, 2), 31, d) || !ParseNumber(s.substr(11, 2), 23, h) ||
-        !ParseNumber(s.substr(14, 2), 59, mi) || !ParseNumber(s.substr(17, 2), 59, se) ||
-        !ParseNumber(s.substr(20, 2), 99, hs) || y < 1980 || mo < 1 || d < 1)
-        return false;
-    days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    int64_t back;
-    unsigned bm, bd;
-    CivilFromDays(days, back, bm, bd);
-    if (bd != d) return false;  // such as 31 April
-    todUs = ((h * 60 + mi) * 60 + se) * 1000000 + hs * 10000;
-    return true;
+    return ParseDateTime(s, 2, days, todUs) && days >= DaysFromCivil(1980, 1, 1);
 }
 
 // --check-times: whether the replay met every recorded time exactly.
@@ -97,7 +82,9 @@ namespace {
     }
     AnchorToCurrentFolder(options.shotFile);
     AnchorToCurrentFolder(options.soundLogFile);
-    if (!EnterReplayFolder(line.program, recording, ScoreTableName(), tableOut, error)) {
+    std::string keepAs = tableOut;
+    AnchorToCurrentFolder(keepAs);
+    if (!EnterReplayFolder(line.program, recording, ScoreTableName(), keepAs, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);
     }

@@ -18,22 +18,6 @@ const std::string kWindow = FOURFALL_WINDOW;
 // would say so and end with 1.
 const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-// Runs a command in dir with its standard error kept outside dir.
-Outcome RunCommand(const std::string& dir, const std::string& command) {
-    const std::string errDir = MakeTempDir();
-    Outcome r;
-    r.code = RunIn(dir, command + " 2>" + Quote(errDir + "/stderr.txt"), &r.out);
-    r.err = ReadFile(errDir + "/stderr.txt");
-    std::filesystem::remove_all(errDir);
-    return r;
-}
-
 bool Empty(const std::string& dir) { return std::filesystem::is_empty(dir); }
 
 int Mode(const std::string& path) {
@@ -55,7 +39,7 @@ TEST(Start, HelpVersionAndUsageErrorsOpenNothing) {
         SCOPED_TRACE(name);
         for (const char* args : {"--help", "--keys-file missing.txt --help", "--version"}) {
             if (program == kWindow && std::string(args).find("keys") != std::string::npos) continue;
-            const Outcome r = RunCommand(dir, kNoDisplay + Quote(program) + " " + args);
+            const CommandOutcome r = RunCapturing(dir, kNoDisplay + Quote(program) + " " + args);
             EXPECT_EQ(r.code, 0) << args;
             EXPECT_EQ(r.err, "") << args;
             if (std::string(args) == "--version") {
@@ -68,7 +52,7 @@ TEST(Start, HelpVersionAndUsageErrorsOpenNothing) {
         }
         for (const char* args : {"--bogus", "--data-dir", "--data-dir ''", "--help=x",
                                  "--xdg-data-dir=yes", "--data-dir a --xdg-data-dir"}) {
-            const Outcome r = RunCommand(dir, kNoDisplay + Quote(program) + " " + args);
+            const CommandOutcome r = RunCapturing(dir, kNoDisplay + Quote(program) + " " + args);
             EXPECT_EQ(r.code, 64) << args;
             EXPECT_EQ(r.out, "") << args;
             EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << args << ": " << r.err;
@@ -76,7 +60,7 @@ TEST(Start, HelpVersionAndUsageErrorsOpenNothing) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
         }
         // Help that cannot be written is a failure.
-        EXPECT_EQ(RunCommand(dir, Quote(program) + " --help >/dev/full").code, 1);
+        EXPECT_EQ(RunCapturing(dir, Quote(program) + " --help >/dev/full").code, 1);
     }
     EXPECT_TRUE(Empty(dir));
     std::filesystem::remove_all(dir);
@@ -119,8 +103,8 @@ TEST(Start, DataFolderIsMadeAndHoldsTheScores) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env + " " + c.args);
         // A umask that takes the owner's bits away changes nothing.
-        const Outcome r =
-            RunCommand(start, "umask 0277 && env " + c.env + " " + game + " " + c.args);
+        const CommandOutcome r =
+            RunCapturing(start, "umask 0277 && env " + c.env + " " + game + " " + c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(std::filesystem::is_regular_file(root + "/" + c.folder + "/fourfall.hsc"));
@@ -132,8 +116,9 @@ TEST(Start, DataFolderIsMadeAndHoldsTheScores) {
     // where the run started.
     std::filesystem::create_directory(root + "/open");
     chmod((root + "/open").c_str(), 0755);
-    const Outcome r = RunCommand(start, Quote(kRunner) + " --data-dir ../open --shot end.png " +
-                                            "--keys 'shot:menu.png Esc Y x'");
+    const CommandOutcome r =
+        RunCapturing(start, Quote(kRunner) + " --data-dir ../open --shot end.png " +
+                                "--keys 'shot:menu.png Esc Y x'");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Mode(root + "/open"), 0755);
     EXPECT_TRUE(std::filesystem::exists(start + "/menu.png"));
@@ -170,8 +155,8 @@ TEST(Start, DataFolderThatCannotBeMadeEndsTheRunWith1) {
         const std::string name = program == kWindow ? "fourfall" : "fourfall-headless";
         for (const auto& c : cases) {
             SCOPED_TRACE(name + " " + c.env + " " + c.args);
-            const Outcome r =
-                RunCommand(root, kNoDisplay + c.env + " " + c.run + Quote(program) + " " + c.args);
+            const CommandOutcome r = RunCapturing(
+                root, kNoDisplay + c.env + " " + c.run + Quote(program) + " " + c.args);
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, name + ": cannot make the data folder " + c.reason + "\n");

@@ -143,3 +143,12 @@ int RunIn(const std::string& dir, const std::string& command, std::string* out) 
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+CommandOutcome RunCapturing(const std::string& dir, const std::string& command) {
+    const std::string errDir = MakeTempDir();
+    CommandOutcome r;
+    r.code = RunIn(dir, command + " 2>" + Quote(errDir + "/stderr.txt"), &r.out);
+    r.err = ReadFile(errDir + "/stderr.txt");
+    std::filesystem::remove_all(errDir);
+    return r;
+}

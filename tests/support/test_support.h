@@ -158,5 +158,14 @@ uint32_t EgaRgb(int c);
 // Runs a command through the shell in dir; returns its exit code and puts its
 // standard output in out.
 int RunIn(const std::string& dir, const std::string& command, std::string* out = nullptr);
+// What a command did: its exit code, standard output and standard error.
+struct CommandOutcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+// Runs a command through the shell in dir, with its standard error kept in a
+// folder of its own outside dir, so that dir holds only what the command made.
+CommandOutcome RunCapturing(const std::string& dir, const std::string& command);
 // Quotes a word for the shell.
 std::string Quote(const std::string& s);
