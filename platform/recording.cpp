@@ -1,6 +1,7 @@
 #include "recording.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 
 #include "calendar.h"
 #include "clock.h"
+#include "files.h"
 #include "key_names.h"
 #include "keyboard.h"
 
@@ -54,25 +56,6 @@ bool ParseTime(const std::string& s, int64_t& us) {
     int64_t seconds, micro;
     if (!Digits(s, 0, dot, seconds) || !Digits(s, dot + 1, 6, micro)) return false;
     us = seconds * 1000000 + micro;
-    return true;
-}
-
-// "YYYY-MM-DD" and "HH:MM:SS.ffffff", the local date and time of day.
-bool ParseStart(const std::string& date, const std::string& time, int64_t& days, int64_t& todUs) {
-    int64_t y, mo, d, h, mi, s, f;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !Digits(date, 0, 4, y) ||
-        !Digits(date, 5, 2, mo) || !Digits(date, 8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
-        return false;
-    if (time.size() != 15 || time[2] != ':' || time[5] != ':' || time[8] != '.' ||
-        !Digits(time, 0, 2, h) || !Digits(time, 3, 2, mi) || !Digits(time, 6, 2, s) ||
-        !Digits(time, 9, 6, f) || h > 23 || mi > 59 || s > 59)
-        return false;
-    days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    int64_t backY;
-    unsigned backM, backD;
-    CivilFromDays(days, backY, backM, backD);
-    if (backD != d) return false;  // such as 31 April
-    todUs = ((h * 60 + mi) * 60 + s) * 1000000 + f;
     return true;
 }
 
@@ -123,6 +106,21 @@ void WriteRecordLine(const std::string& line) {
                  std::strerror(err));
     std::fclose(gRecordFile);
     gRecordFile = nullptr;
+}
+
+// Reads fd from where it stands to its end into out: 0, EFBIG past limit
+// bytes, or the error that stopped it.
+int ReadWhole(int fd, size_t limit, std::string& out) {
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        out.append(buffer, static_cast<size_t>(got));
+        if (out.size() > limit) return EFBIG;
+    }
 }
 
 }  // namespace
@@ -192,7 +190,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
         }
         if (stage == Start) {
             if (w[0] != "start" || w.size() != 3 ||
-                !ParseStart(w[1], w[2], out.startDays, out.startTodUs)) {
+                !ParseDateTime(w[1] + " " + w[2], 6, out.startDays, out.startTodUs)) {
                 error = Line(n, "expected \"start YYYY-MM-DD HH:MM:SS.ffffff\"");
                 return false;
             }
@@ -202,16 +200,17 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
         if (stage == Table) {
             int64_t size = 0;
             if (w[0] != "table" || w.size() != 2) {
-                error = Line(n, "expected \"table none\" or \"table BYTES\"");
+                error = Line(n, "expected \"table none\", \"table unusable\" or \"table BYTES\"");
                 return false;
             }
-            if (w[1] == "none") {
+            if (w[1] == "none" || w[1] == "unusable") {
+                out.tableUnusable = w[1] == "unusable";
                 stage = Events;
                 continue;
             }
             if (w[1].size() > 8 || !Digits(w[1], 0, w[1].size(), size) ||
                 static_cast<size_t>(size) > MaxRecordedTable) {
-                error = Line(n, "the table's size must be none or 0.." +
+                error = Line(n, "the table's size must be none, unusable or 0.." +
                                     std::to_string(MaxRecordedTable) + " bytes");
                 return false;
             }
@@ -281,28 +280,24 @@ bool ParseRecording(const std::string& text, Recording& out, std::string& error)
 }
 
 bool LoadRecording(const std::string& path, Recording& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > kMaxRecordingBytes) break;
-    }
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(err);
-        return false;
-    }
-    if (text.size() > kMaxRecordingBytes) {
+    const int err = ReadWhole(fd, kMaxRecordingBytes, text);
+    ::close(fd);
+    if (err == EFBIG) {
         error = path + " is larger than a recording can be (" +
                 std::to_string(kMaxRecordingBytes >> 20) + " MiB)";
+        return false;
+    }
+    if (err != 0) {
+        error = "cannot read " + path + ": " + std::strerror(err);
         return false;
     }
     if (!ParseRecording(text, out, error)) {
@@ -312,32 +307,38 @@ bool LoadRecording(const std::string& path, Recording& out, std::string& error) 
     return true;
 }
 
-bool ReadTableForRecording(const std::string& name, bool& exists, std::string& bytes,
-                           std::string& error) {
-    exists = false;
-    bytes.clear();
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return true;
-        error = "cannot read the score table " + name + ": " + std::strerror(errno);
-        return false;
+bool ReadTableForRecording(const std::string& name, Recording& start, std::string& error) {
+    start.hasTable = false;
+    start.tableUnusable = false;
+    start.table.clear();
+    // The game's own question, through the same service: a file it cannot
+    // open for reading and writing is one it leaves alone.
+    const CountedString counted = MakeCounted(name.c_str(), name.size());
+    int handle = -1;
+    const int code = OpenFile(counted, handle);
+    if (code == ENOENT) {
+        // Where something has the name all the same (a link that points
+        // nowhere), the game's creation of the file finds it and gives up.
+        struct stat st;
+        start.tableUnusable = ::lstat(name.c_str(), &st) == 0;
+        return true;
     }
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= MaxRecordedTable)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        error = "cannot read the score table " + name + ": " + std::strerror(err);
-        return false;
+    if (code != 0) {
+        start.tableUnusable = true;
+        return true;
     }
-    if (bytes.size() > MaxRecordedTable) {
+    int err = LockForReading(handle);
+    if (err == 0) err = ReadWhole(handle, MaxRecordedTable, start.table);
+    CloseFile(handle);
+    if (err == EFBIG) {
         error = "the score table " + name + " is too large to record";
         return false;
     }
-    exists = true;
+    if (err != 0) {
+        error = "cannot read the score table " + name + ": " + std::strerror(err);
+        return false;
+    }
+    start.hasTable = true;
     return true;
 }
 
@@ -375,7 +376,7 @@ std::string FormatRecording(const Recording& r) {
     text += "# A Fourfall session: fourfall-headless --replay FILE replays it exactly.\n";
     text += "start " + FormatStart(r.startDays, r.startTodUs) + "\n";
     if (!r.hasTable) {
-        text += "table none\n";
+        text += r.tableUnusable ? "table unusable\n" : "table none\n";
     } else {
         text += "table " + std::to_string(r.table.size()) + "\n";
         static const char kHex[] = "0123456789abcdef";
@@ -471,11 +472,16 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
     gReplayFolder = buffer.data();
     gReplayTable = tableName;
     gReplayKeepAs = keepAs;
-    if (!keepAs.empty() && keepAs[0] != '/') {
-        std::error_code ec;
-        gReplayKeepAs = (std::filesystem::current_path(ec) / keepAs).string();
-    }
     std::atexit(LeaveReplayFolder);
+    if (r.tableUnusable) {
+        // Nothing is ever made at the link's target: the game creates files
+        // only with O_EXCL | O_NOFOLLOW.
+        const std::string path = gReplayFolder + "/" + tableName;
+        if (::symlink("no-such-table", path.c_str()) != 0) {
+            error = "cannot make the recorded unusable table " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     if (r.hasTable) {
         const std::string path = gReplayFolder + "/" + tableName;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -19,10 +19,11 @@ struct RecordedKey {
 };
 
 struct Recording {
-    int64_t startDays = 0;   // days since 1970-01-01
-    int64_t startTodUs = 0;  // time of day in microseconds
-    bool hasTable = false;   // false: there was no score table
-    std::string table;       // its bytes
+    int64_t startDays = 0;       // days since 1970-01-01
+    int64_t startTodUs = 0;      // time of day in microseconds
+    bool hasTable = false;       // false: there was no score table
+    bool tableUnusable = false;  // with !hasTable: one the game would leave alone
+    std::string table;           // its bytes
     std::vector<RecordedKey> keys;
     int64_t closeUs = -1;  // when the window was closed; -1 when it was not
 };
@@ -40,10 +41,11 @@ bool LoadRecording(const std::string& path, Recording& out, std::string& error);
 
 // --- Writing, as the session goes ----------------------------------------
 
-// Reads the score table as the session will find it; false with a reason
-// when it exists and cannot be read whole, or is too large.
-bool ReadTableForRecording(const std::string& name, bool& exists, std::string& bytes,
-                           std::string& error);
+// Reads the score table as the session will find it into start's table:
+// none, its bytes, or unusable when the game would leave it alone (it cannot
+// be opened for reading and writing, or a link at the name points nowhere).
+// False with a reason when it opens but cannot be read whole, or is too large.
+bool ReadTableForRecording(const std::string& name, Recording& start, std::string& error);
 // Creates path, or replaces it only when overwrite is set, and writes the
 // start of the session to it; false with a reason.
 bool StartRecording(const std::string& path, bool overwrite, const Recording& start,
@@ -73,9 +75,11 @@ size_t FirstLateKey(int64_t& lateUs);
 
 // Lays the recorded table down, as the file name the program reads, in a new
 // private folder under the system's temporary folder and makes that the
-// current folder; false with a reason. When the run ends, the table it ends
-// with is copied to keepAs (unless keepAs is empty or there is no table) and
-// the folder goes, with everything in it.
+// current folder; false with a reason. An unusable table becomes a link that
+// points nowhere, which no user, root included, can open. When the run ends,
+// the table it ends with is copied to keepAs (an absolute path, or empty for
+// none; nothing when there is no table) and the folder goes, with everything
+// in it.
 bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
                        const std::string& keepAs, std::string& error);
 

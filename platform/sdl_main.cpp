@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         Recording start;
         start.startDays = days;
         start.startTodUs = tod;
-        if (!ReadTableForRecording(ScoreTableName(), start.hasTable, start.table, error) ||
+        if (!ReadTableForRecording(ScoreTableName(), start, error) ||
             !StartRecording(recordFile, overwrite, start, error))
             Fail(line, 1, error);
     }

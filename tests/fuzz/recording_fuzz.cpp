@@ -22,7 +22,8 @@ namespace {
 
 bool Same(const Recording& a, const Recording& b) {
     if (a.startDays != b.startDays || a.startTodUs != b.startTodUs || a.hasTable != b.hasTable ||
-        a.table != b.table || a.closeUs != b.closeUs || a.keys.size() != b.keys.size())
+        a.tableUnusable != b.tableUnusable || a.table != b.table || a.closeUs != b.closeUs ||
+        a.keys.size() != b.keys.size())
         return false;
     for (size_t i = 0; i < a.keys.size(); ++i) {
         if (a.keys[i].us != b.keys[i].us || a.keys[i].ch != b.keys[i].ch ||

@@ -1,6 +1,8 @@
 // Replays of recordings through both programs: bad recordings, the recorded
 // table and the queue's timing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,18 +15,9 @@ const std::string kHead =
     "fourfall recording 1\n"
     "start 2001-02-03 04:05:06.070000\n";
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome RunProgram(const std::string& dir, const std::string& program, const std::string& args,
-                   const std::string& env = "") {
-    Outcome r;
-    r.code = RunIn(dir, env + Quote(program) + " " + args + " 2>stderr.txt", &r.out);
-    r.err = ReadFile(dir + "/stderr.txt");
-    std::filesystem::remove(dir + "/stderr.txt");
-    return r;
+CommandOutcome RunProgram(const std::string& dir, const std::string& program,
+                          const std::string& args, const std::string& env = "") {
+    return RunCapturing(dir, env + Quote(program) + " " + args);
 }
 
 // Every file in dir, by name.
@@ -77,7 +70,7 @@ TEST(Replay, BadRecordingsGiveOneLineWithTheLineNumberExit64AndWriteNothing) {
             const std::string dir = MakeTempDir();
             WriteFile(dir + "/bad.rec", c.text);
             const bool headless = program == std::string(FOURFALL_HEADLESS);
-            const Outcome r = RunProgram(
+            const CommandOutcome r = RunProgram(
                 dir, program,
                 headless ? "--replay bad.rec --shot s.png --sound-log s.txt --table-out t.hsc"
                          : "--replay bad.rec");
@@ -97,12 +90,7 @@ TEST(Replay, WorksOnTheRecordedTableAndLeavesThePlayersAlone) {
     // record gets a second.
     const std::string dir = MakeTempDir();
     std::filesystem::create_directory(dir + "/tmp");
-    std::string record(32, '\0');
-    record[0] = 3;
-    record.replace(1, 3, "Old");
-    record[21] = 1;  // 1 point
-    record[23] = 8;
-    record.replace(24, 8, "1999 1 1");
+    const std::string record = ScoreRecordBytes("Old", 1, "1999 1 1");
     std::string hex;
     for (unsigned char b : record) {
         const char* digits = "0123456789abcdef";
@@ -116,7 +104,7 @@ TEST(Replay, WorksOnTheRecordedTableAndLeavesThePlayersAlone) {
                                      "key 9.000000 Esc\nkey 10.000000 Esc\nkey 10.100000 Y\n"
                                      "key 10.200000 x\n");
     WriteFile(dir + "/fourfall.hsc", "the player's own table");
-    const Outcome r =
+    const CommandOutcome r =
         RunProgram(dir, FOURFALL_HEADLESS, "--replay game.rec --table-out out.hsc --shot end.png");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -131,10 +119,11 @@ TEST(Replay, WorksOnTheRecordedTableAndLeavesThePlayersAlone) {
     // The same keys at the same times as a key script, on the same table,
     // leave the same table.
     WriteFile(dir + "/fourfall.hsc", record);
-    const Outcome s = RunProgram(dir, FOURFALL_HEADLESS,
-                                 "--start '2001-02-03 04:05:06.07' --keys 'wait:3000 Enter "
-                                 "wait:500 Space wait:1500 Esc wait:1000 x wait:2000 N wait:100 "
-                                 "Enter wait:900 Esc wait:1000 Esc wait:100 Y wait:100 x'");
+    const CommandOutcome s =
+        RunProgram(dir, FOURFALL_HEADLESS,
+                   "--start '2001-02-03 04:05:06.07' --keys 'wait:3000 Enter "
+                   "wait:500 Space wait:1500 Esc wait:1000 x wait:2000 N wait:100 "
+                   "Enter wait:900 Esc wait:1000 Esc wait:100 Y wait:100 x'");
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(ReadFile(dir + "/fourfall.hsc"), out);
     std::filesystem::remove_all(dir);
@@ -176,14 +165,16 @@ TEST(Replay, AKeyEntersAtItsTimeAndAFullQueueDropsIt) {
     // Keys due while the program is busy measuring its speed wait in the
     // queue for the menu, which takes them in turn.
     WriteFile(dir + "/early.rec", kHead + "table none\nkey 0.000000 2\nkey 0.000001 3\n");
-    const Outcome early = RunProgram(dir, FOURFALL_HEADLESS, "--replay early.rec --shot a.png");
-    const Outcome script = RunProgram(dir, FOURFALL_HEADLESS,
-                                      "--start '2001-02-03 04:05:06.07' --keys '3' --shot b.png");
+    const CommandOutcome early =
+        RunProgram(dir, FOURFALL_HEADLESS, "--replay early.rec --shot a.png");
+    const CommandOutcome script = RunProgram(
+        dir, FOURFALL_HEADLESS, "--start '2001-02-03 04:05:06.07' --keys '3' --shot b.png");
     EXPECT_EQ(early.code, 125);
     EXPECT_EQ(script.code, 125);
     EXPECT_EQ(ReadFile(dir + "/a.png"), ReadFile(dir + "/b.png"));
     // The first service call charges 15 us: the key of time 0 enters then.
-    const Outcome checked = RunProgram(dir, FOURFALL_HEADLESS, "--replay early.rec --check-times");
+    const CommandOutcome checked =
+        RunProgram(dir, FOURFALL_HEADLESS, "--replay early.rec --check-times");
     EXPECT_EQ(checked.code, 125);
     EXPECT_EQ(checked.err,
               "fourfall-headless: early.rec line 4: the key entered the queue 15 us after its "
@@ -196,11 +187,12 @@ TEST(Record, RefusesAFileItCannotMakeBeforeAnyWindowAndKeepsOneThatExists) {
     WriteFile(dir + "/old.rec", "keep me");
     // No display is set: the recording's error must come first.
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
-    const Outcome exists = RunProgram(dir, FOURFALL_WINDOW, "--record old.rec", env);
+    const CommandOutcome exists = RunProgram(dir, FOURFALL_WINDOW, "--record old.rec", env);
     EXPECT_EQ(exists.code, 1);
     EXPECT_EQ(exists.err, "fourfall: old.rec exists; give --overwrite to replace it\n");
     EXPECT_EQ(ReadFile(dir + "/old.rec"), "keep me");
-    const Outcome missing = RunProgram(dir, FOURFALL_WINDOW, "--record no/such/dir.rec", env);
+    const CommandOutcome missing =
+        RunProgram(dir, FOURFALL_WINDOW, "--record no/such/dir.rec", env);
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err.rfind("fourfall: cannot create no/such/dir.rec: ", 0), 0u) << missing.err;
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
@@ -208,6 +200,90 @@ TEST(Record, RefusesAFileItCannotMakeBeforeAnyWindowAndKeepsOneThatExists) {
     EXPECT_EQ(RunProgram(dir, FOURFALL_WINDOW, "--record", env).code, 64);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.rec"});
     std::filesystem::remove_all(dir);
+}
+
+// Root opens any file: a read-only table is tried as user 65534 then.
+std::string AsOrdinaryUser() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// A folder the ordinary user of AsOrdinaryUser may write in.
+std::string SharedTempDir() {
+    const std::string dir = MakeTempDir();
+    if (geteuid() == 0 && chown(dir.c_str(), 65534, 65534) != 0) std::abort();
+    return dir;
+}
+
+TEST(Replay, AnUnusableTableTakesTheCourseOfOneTheGameLeavesAlone) {
+    // L with no score yet, a game whose score would earn a place, L again
+    // with that score, and quitting: a table the game leaves alone shows
+    // nothing, asks no name and stays as it was.
+    const std::string keys =
+        "key 3.000000 L\nkey 3.500000 Enter\nkey 4.000000 Space\nkey 5.500000 Esc\n"
+        "key 6.500000 x\nkey 10.000000 L\nkey 11.000000 Esc\nkey 11.100000 Y\nkey 11.200000 x\n";
+    const std::string script =
+        "--start '2001-02-03 04:05:06.07' --keys 'wait:3000 L wait:500 Enter wait:500 Space "
+        "wait:1500 Esc wait:1000 x wait:3500 L wait:1000 Esc wait:100 Y wait:100 x'";
+    const std::string dir = SharedTempDir();
+    WriteFile(dir + "/unusable.rec", kHead + "table unusable\n" + keys);
+    WriteFile(dir + "/none.rec", kHead + "table none\n" + keys);
+    const std::string record = ScoreRecordBytes("Old", 1, "1999 1 1");
+    const std::string readOnly = SharedTempDir(), dangling = SharedTempDir();
+    WriteFile(readOnly + "/fourfall.hsc", record);
+    ASSERT_EQ(chmod((readOnly + "/fourfall.hsc").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("gone/away", (dangling + "/fourfall.hsc").c_str()), 0);
+
+    // After the game, after the second L, and at the end.
+    for (const char* cut : {"--max-ms 9500", "--max-ms 10500", ""}) {
+        SCOPED_TRACE(cut);
+        const std::string shot = std::string(" --shot s.png ") + cut;
+        const CommandOutcome replay =
+            RunProgram(dir, FOURFALL_HEADLESS, "--replay unusable.rec --table-out t.hsc" + shot);
+        const std::string replayed = ReadFile(dir + "/s.png");
+        ASSERT_GT(replayed.size(), 100u);
+        EXPECT_EQ(replay.code, *cut ? 124 : 0) << replay.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/t.hsc"));  // it ends with no table
+        for (const std::string& table : {readOnly, dangling}) {
+            const CommandOutcome run = RunCapturing(
+                table, AsOrdinaryUser() + Quote(FOURFALL_HEADLESS) + " " + script + shot);
+            EXPECT_EQ(run.code, replay.code) << table << run.err;
+            EXPECT_TRUE(ReadFile(table + "/s.png") == replayed) << table;
+            std::filesystem::remove(table + "/s.png");
+        }
+        // A usable table would have asked a name after the game.
+        RunProgram(dir, FOURFALL_HEADLESS, "--replay none.rec" + shot);
+        EXPECT_FALSE(ReadFile(dir + "/s.png") == replayed);
+    }
+    // Nothing was written beside either table, and neither changed.
+    EXPECT_EQ(ReadFile(readOnly + "/fourfall.hsc"), record);
+    EXPECT_EQ(Listing(readOnly), std::vector<std::string>{"fourfall.hsc"});
+    EXPECT_EQ(Listing(dangling), std::vector<std::string>{"fourfall.hsc"});
+    EXPECT_FALSE(std::filesystem::exists(dangling + "/gone"));
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(readOnly);
+    std::filesystem::remove_all(dangling);
+}
+
+TEST(Record, RecordsATableTheGameLeavesAloneAsUnusable) {
+    // The recording is written before the window opens, so a run with no
+    // display leaves its start behind; a write-only table no longer refuses
+    // the recording.
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    const std::string writeOnly = SharedTempDir(), dangling = SharedTempDir();
+    WriteFile(writeOnly + "/fourfall.hsc", ScoreRecordBytes("Old", 1, "1999 1 1"));
+    ASSERT_EQ(chmod((writeOnly + "/fourfall.hsc").c_str(), 0222), 0);
+    ASSERT_EQ(symlink("gone/away", (dangling + "/fourfall.hsc").c_str()), 0);
+    for (const std::string& table : {writeOnly, dangling}) {
+        const CommandOutcome r = RunCapturing(
+            table, env + AsOrdinaryUser() + Quote(FOURFALL_WINDOW) + " --record s.rec");
+        EXPECT_EQ(r.code, 1) << table;
+        EXPECT_EQ(r.err.find("score table"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+        EXPECT_NE(ReadFile(table + "/s.rec").find("\ntable unusable\n"), std::string::npos)
+            << ReadFile(table + "/s.rec");
+    }
+    std::filesystem::remove_all(writeOnly);
+    std::filesystem::remove_all(dangling);
 }
 
 }  // namespace

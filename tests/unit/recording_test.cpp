@@ -2,10 +2,15 @@
 #include "platform/recording.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/calendar.h"
+#include "platform/files.h"
 #include "platform/key_names.h"
 #include "support/test_support.h"
 
@@ -97,6 +102,103 @@ TEST(RecordingFile, CommentsBlankLinesAndCarriageReturnsAreLeftAside) {
     ASSERT_EQ(r.keys.size(), 1u);
     EXPECT_EQ(r.keys[0].ch, ' ');
     EXPECT_EQ(r.closeUs, -1);
+}
+
+TEST(RecordingFile, TheTableIsRecordedAsTheGameWillFindIt) {
+    // The game leaves alone a file it cannot open for reading and writing,
+    // and a link that points nowhere: the recording says so, whoever runs it.
+    enum Expect { None, Bytes, Unusable };
+    const std::string record = ScoreRecordBytes("Ann", 120, "2001 2 3");
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& name)> make;
+        bool asOrdinaryUser;  // root opens any file: these run as user 65534
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"no file", [](const std::string&) {}, false, None},
+        {"a file", [&](const std::string& n) { WriteFile(n, record); }, false, Bytes},
+        {"an empty file", [](const std::string& n) { WriteFile(n, ""); }, false, Bytes},
+        {"a link to a file",
+         [&](const std::string& n) {
+             WriteFile(n + ".real", record);
+             ASSERT_EQ(symlink((n + ".real").c_str(), n.c_str()), 0);
+         },
+         false, Bytes},
+        {"a read-only file",
+         [&](const std::string& n) {
+             WriteFile(n, record);
+             ASSERT_EQ(chmod(n.c_str(), 0444), 0);
+         },
+         true, Unusable},
+        {"a write-only file",
+         [&](const std::string& n) {
+             WriteFile(n, record);
+             ASSERT_EQ(chmod(n.c_str(), 0200), 0);
+         },
+         true, Unusable},
+        {"a link that points nowhere",
+         [](const std::string& n) { ASSERT_EQ(symlink("gone/away", n.c_str()), 0); }, false,
+         Unusable},
+        {"a link to itself",
+         [](const std::string& n) { ASSERT_EQ(symlink(n.c_str(), n.c_str()), 0); }, false,
+         Unusable},
+        {"a folder",
+         [](const std::string& n) { ASSERT_TRUE(std::filesystem::create_directory(n)); }, false,
+         Unusable},
+        {"a file the system fails to open",
+         [&](const std::string& n) {
+             WriteFile(n, record);
+             FailOpenForTest(1, EIO);
+         },
+         false, Unusable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeTempDir();
+        if (root) {
+            ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+        }
+        const std::string name = dir + "/fourfall.hsc";
+        c.make(name);
+        Recording start;
+        start.hasTable = true;  // each call sets all of the table
+        start.table = "stale";
+        std::string error;
+        const bool asUser = c.asOrdinaryUser && root;
+        if (asUser) {
+            ASSERT_EQ(seteuid(65534), 0);
+        }
+        const bool read = ReadTableForRecording(name, start, error);
+        if (asUser && seteuid(0) != 0) std::abort();
+        FailOpenForTest(0, 0);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(start.hasTable, c.expect == Bytes);
+        EXPECT_EQ(start.tableUnusable, c.expect == Unusable);
+        EXPECT_EQ(start.table, c.expect == Bytes ? ReadFile(name) : "");
+        // The header says it in its own line and reads back the same.
+        const std::string text = FormatRecording(start);
+        const char* line = c.expect == None       ? "\ntable none\n"
+                           : c.expect == Unusable ? "\ntable unusable\n"
+                                                  : "\ntable ";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        Recording back;
+        ASSERT_TRUE(ParseRecording(text, back, error)) << error;
+        EXPECT_EQ(back.hasTable, start.hasTable);
+        EXPECT_EQ(back.tableUnusable, start.tableUnusable);
+        EXPECT_EQ(back.table, start.table);
+        std::filesystem::remove_all(dir);
+    }
+
+    // A table that opens but is too large to record refuses the recording.
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/fourfall.hsc", std::string(MaxRecordedTable + 1, 'x'));
+    Recording start;
+    std::string error;
+    EXPECT_FALSE(ReadTableForRecording(dir + "/fourfall.hsc", start, error));
+    EXPECT_EQ(error, "the score table " + dir + "/fourfall.hsc is too large to record");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
