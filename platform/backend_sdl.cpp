@@ -34,15 +34,13 @@ constexpr int64_t kMaxLagUs = 100000;
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAudioLevel = 2500;  // a moderate volume
 constexpr int kAudioBuffer = 256;      // samples a callback: 5.8 ms
-// A change sounds this many samples (46 ms) after the wall time of its
-// virtual time: more than the program's thread can come late on a busy
-// machine (back from a wait, or from showing a picture), or a tone change
-// would fall in the past and draw out the tone before it.
-constexpr int64_t kAudioLatency = 2048;
-// A changed picture is shown this long after the wall time of its virtual
-// time, so that its tones, kAudioLatency behind, start within a frame of it.
-// A key's picture is shown at once and takes its tones with it.
-constexpr int64_t kPictureDelayUs = 30000;
+// A change sounds this many samples (26 ms) after the wall time of its
+// virtual time. While the speaker sounds the backend neither sleeps nor
+// shows a picture, so the program sets the tones of one sound in one go and
+// none comes late for its samples even on a busy machine; the picture that
+// goes with the sound is shown when it has ended, 15 ms after a landing
+// sound's start, so the tone starts within a frame of it.
+constexpr int64_t kAudioLatency = 1147;
 // The device closes after this much silence: its thread wakes for nothing.
 constexpr int64_t kAudioIdleUs = 1000000;
 
@@ -236,7 +234,7 @@ void PullTonesForward(int64_t earlyUs) {
     if (!gAudio || earlyUs <= 0) return;
     const int64_t shift = earlyUs * kAudioRate / 1000000;
     SDL_LockAudioDevice(gAudio);
-    const int64_t soonest = gPlayed + kAudioLatency - kPictureDelayUs * kAudioRate / 1000000;
+    const int64_t soonest = gPlayed + 2 * kAudioBuffer;
     for (ToneChange& c : gChanges) c.sample = std::max(c.sample - shift, soonest);
     gAnchorSample -= shift;
     SDL_UnlockAudioDevice(gAudio);
@@ -245,7 +243,7 @@ void PullTonesForward(int64_t earlyUs) {
 void PresentIfChanged() {
     if (!gWindow || (ScreenVersion() == gShownVersion && !gExposed)) return;
     gShownVersion = ScreenVersion();
-    if (gPacing) PullTonesForward(VirtualUs() + kPictureDelayUs - WallVirtualUs());
+    if (gPacing) PullTonesForward(VirtualUs() - WallVirtualUs());
     Present();
     gKeyTaken = false;
     if (gTiming) {
@@ -399,6 +397,19 @@ void WaitEvents(int ms) {
     }
 }
 
+// Sleeps until the wall clock reaches virtual time v and shows the picture.
+// A key cuts the sleep short (or skips it, when one was taken since the last
+// picture), so the program takes it and shows it at once; a Delay's longer
+// sleep is kept.
+void ShowOnTime(int64_t v) {
+    int64_t wallV = WallVirtualUs();
+    while (v > wallV && ((KeyboardIdle() && !gKeyTaken) || v - wallV > 2 * kFrameUs)) {
+        WaitEvents(static_cast<int>((v - wallV + 999) / 1000));
+        wallV = WallVirtualUs();
+    }
+    PresentIfChanged();
+}
+
 // The next wake-up: a frame after from, or sooner when a replayed key is due.
 void ScheduleWake(int64_t from) { BackendWakeUs = std::min(from + kFrameUs, NextReplayUs()); }
 
@@ -536,23 +547,18 @@ void BackendTimePassed() {
         gOffsetUs -= wallV - v;
         wallV = v;
     }
+    // While a sound plays, its tones come in one go (see kAudioLatency).
+    if (gSpeakerHz && v - wallV <= 3 * kFrameUs) {
+        ScheduleWake(v);
+        return;
+    }
     // The picture of a key taken shows at once; any other changed picture is
-    // shown kPictureDelayUs after its time, with its tones. While the
-    // picture stands still the program may run a second frame ahead before
-    // it waits: nothing it does meanwhile can be seen, and a key still wakes
-    // the wait.
+    // shown on time, after the wall clock has caught up. While the picture
+    // stands still the program may run a second frame ahead before it waits:
+    // nothing it does meanwhile can be seen, and a key still wakes the wait.
     if (gKeyTaken) PresentIfChanged();
     const bool changed = ScreenVersion() != gShownVersion || gExposed;
-    if (changed || v - wallV > kFrameUs) {
-        const int64_t until = v + (changed ? kPictureDelayUs : 0);
-        // A key cuts the sleep short, so the program takes it at once; a
-        // Delay's longer sleep is kept.
-        while (until > wallV && (KeyboardIdle() || v - wallV > 2 * kFrameUs)) {
-            WaitEvents(static_cast<int>((until - wallV + 999) / 1000));
-            wallV = WallVirtualUs();
-        }
-        PresentIfChanged();
-    }
+    if (changed || v - wallV > kFrameUs) ShowOnTime(v);
     CloseAudioInSilence(false);
     ScheduleWake(v);
 }
@@ -570,6 +576,9 @@ void BackendIdlePoll() {
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
+    // A sound has ended: the picture that goes with it is shown now, on time.
+    if (!hz && gSpeakerHz && gPacing && !gPaused && ScreenVersion() != gShownVersion)
+        ShowOnTime(us);
     if (gTiming) {
         std::fprintf(gTiming, "sound %lld %lld %u\n", static_cast<long long>(WallUs()),
                      static_cast<long long>(us), static_cast<unsigned>(hz));
