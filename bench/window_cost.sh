@@ -103,7 +103,10 @@ kill "$GAMEPID" 2>/dev/null && wait "$GAMEPID" 2>/dev/null
 GAMEPID=
 awk '
     $1 == "key" && !waiting { keyAt = $2; waiting = 1; next }
-    $1 == "present" && waiting { d = ($2 - keyAt) / 1000; n++; sum += d; if (d > max) max = d; waiting = 0 }
+    $1 == "present" && waiting {
+        d = ($2 - keyAt) / 1000; n++; sum += d; if (d > max) max = d; waiting = 0
+        if (verbose && d > 16.7) printf "    key at %d: its next picture %.1f ms later\n", keyAt, d
+    }
     $1 == "present" { presents[++np] = $2; pv[np] = $3 }
     $1 == "sound" && $4 != 0 && !on { soundV[++ns] = $3; on = 1 }
     $1 == "sound" && $4 == 0 { on = 0 }
