@@ -402,6 +402,7 @@ void WaitEvents(int ms) {
 // picture), so the program takes it and shows it at once; a Delay's longer
 // sleep is kept.
 void ShowOnTime(int64_t v) {
+    if (gKeyTaken) PresentIfChanged();  // before a long sleep, too
     int64_t wallV = WallVirtualUs();
     while (v > wallV && ((KeyboardIdle() && !gKeyTaken) || v - wallV > 2 * kFrameUs)) {
         WaitEvents(static_cast<int>((v - wallV + 999) / 1000));
