@@ -6,13 +6,12 @@ set -u
 GAME=$(realpath "$1")
 . "$(dirname "$0")/window_lib.sh"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
-# SDL's audio thread runs at the highest priority; on a busy machine the
-# game's own thread, which sets each tone 5 ms after the last, can come too
-# late for the stream (more than its 46 ms of latency), and the tone before
-# is drawn out. Each picture the game shows waits for the X server, so both
-# are given a higher priority than the other work, and the stream shows what
-# the program asked for. (Without root this is refused and both run at the
-# usual priority.)
+# SDL's audio thread runs at the highest priority; on a busy machine a game
+# starved of the CPU could set a tone after its place in the stream has
+# played, and the tone before would be drawn out. The game and its X server
+# are given a higher priority than the other work, so that the stream shows
+# what the program asked for. (Without root this is refused and both run at
+# the usual priority.)
 WINDOW_NICE=-10
 
 start_x
