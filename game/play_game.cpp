@@ -1,5 +1,8 @@
 #include "game/play_game.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "game/drawing.h"
 #include "game/full_rows.h"
 #include "game/game_texts.h"
@@ -257,6 +260,24 @@ void CountPasses(Game& g) {
     }
 }
 
+// After a pass that took no key and left nothing to test, every pass up to
+// the next gravity step (or held-drop row) only reads the clock, polls and
+// counts, unless a key comes: the platform charges those passes in one step.
+void SkipIdlePasses(Game& g) {
+    if (g.MovePending == 1) return;
+    if (Score > int32_t{static_cast<int16_t>(Level * 1000)} && Level != 9) return;  // a rise is due
+    const int64_t next = int64_t{g.PassCount} + 1;  // the count of the next pass
+    if (next <= 0) return;
+    const int32_t GravityLimit = (SpeedFactor / 2) * (10 - Level) + SpeedFactor / 8;
+    int64_t change = std::max<int64_t>(GravityLimit, next);
+    if (g.GameKey == '4') change = std::min(change, (next + 99) / 100 * 100);
+    const int64_t idle = std::min<int64_t>(change - next, INT32_MAX);
+    if (idle <= 0) return;
+    const int32_t passes = ChargeIdlePasses(static_cast<int32_t>(idle));
+    g.PassCount =
+        static_cast<int32_t>(static_cast<uint32_t>(g.PassCount) + static_cast<uint32_t>(passes));
+}
+
 }  // namespace
 
 void PlayGame(uint8_t SoundFlag) {
@@ -271,6 +292,7 @@ void PlayGame(uint8_t SoundFlag) {
         CountPasses(g);
         if (Score > int32_t{static_cast<int16_t>(Level * 1000)} && Level != 9) RaiseLevel();
         if (g.GameKey == KeyEscape || g.GameOver == 1) break;
+        SkipIdlePasses(g);
     }
     SoundOn = g.SoundFlag;
 }

@@ -18,12 +18,13 @@ void BackendCloseWindow();
 void BackendTimePassed();
 // ReadKey found the queue empty: put a keystroke in it or end the run.
 void BackendWaitForKey();
-// KeyPressed found the queue empty right after another poll, with no clock
-// read, wait or drawing between: the program is in a loop that only polls.
-// Called after the poll's charge. The backend may wait for input and then
-// advance the clock by a whole number of polls (KeyPollCost each) for the
-// time waited, the poll returning at the end of the last; or do nothing.
-void BackendIdlePoll();
+// The program is about to make up to `cycles` idle passes of cycleUs each
+// (ChargeIdleCycles in clock.h): passes that change nothing while no key
+// comes; kIdleUntilKey when only a key ends them. The backend may let that
+// time pass (the window sleeps until the wall clock gets there or input
+// comes) and leaves in BackendWakeUs when it next has something to do; the
+// clock then charges at once the passes that end before that.
+void BackendIdle(int64_t cycles, int64_t cycleUs);
 // The speaker changed at virtual time us; hz 0 is off.
 void BackendSound(int64_t us, uint16_t hz);
 // Ends the run.

@@ -134,8 +134,11 @@ void BackendWaitForKey() {
     RunScript();
 }
 
-// The free-running clock reaches the next token by the polls themselves.
-void BackendIdlePoll() { ++gIdlePolls; }
+// BackendWakeUs already holds the next token's time, the next replayed key's
+// or the end of --max-ms: the idle passes before it are charged as they are.
+void BackendIdle(int64_t cycles, int64_t) {
+    if (cycles == kIdleUntilKey) ++gIdlePolls;
+}
 
 int64_t HeadlessIdlePolls() { return gIdlePolls; }
 

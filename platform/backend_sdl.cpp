@@ -1,9 +1,11 @@
-// The window backend (SDL2). The virtual clock is held to the wall clock: the
-// program runs in slices of one frame of virtual time; after each slice the
-// backend pumps events once and, when the picture changed or the program is
-// two frames ahead, sleeps until the wall clock has caught up (an event wait
-// that wakes at once on input) and shows the picture. Loops that only wait for a key sleep until an
-// event, and the virtual time of the wait is charged when it ends.
+// The window backend (SDL2). The virtual clock is held to the wall clock.
+// Where the program idles (game passes that change nothing until the next
+// gravity step, loops that only poll), the backend shows the picture when its
+// time comes and sleeps until the idle time is over or input comes; input
+// that comes then is dated at the end of the last idle pass before it and
+// enters the queue when the program reaches that time. Elsewhere the program
+// wakes the backend once a frame, and the backend sleeps when it runs ahead
+// of the wall clock (a Delay) or a picture waits for its time.
 #include <SDL.h>
 
 #include <algorithm>
@@ -25,8 +27,8 @@
 
 namespace {
 
-// The program runs at most two frames of virtual time ahead of the wall
-// clock; falling behind by more than kMaxLagUs, the lag is forgotten instead
+// Outside idle passes the program wakes the backend once a frame of virtual
+// time; falling behind by more than kMaxLagUs, the lag is forgotten instead
 // of caught up.
 constexpr int64_t kFrameUs = 16667;
 constexpr int64_t kMaxLagUs = 100000;
@@ -54,6 +56,22 @@ bool gDropText = false;        // the text of a key already taken as Alt or Ctrl
 bool gPaused = false;          // by the Pause key or the loss of focus, until a key
 int64_t gPausedAtUs = 0;       // wall time at which the pause began
 uint16_t gSpeakerHz = 0;       // the speaker as the program left it
+
+// While the program idles (BackendIdle) input is held back: it enters the
+// queue, or closes the window, when the program reaches gHeldUs, the end of
+// the last idle pass before it came, so that it is dated no later than its
+// event and a replay meets it at the same call.
+struct HeldKey {
+    uint8_t ch;
+    uint8_t scan;
+};
+bool gIdling = false;
+int64_t gIdleFromUs = 0;   // the idle passes start here,
+int64_t gIdleCycleUs = 1;  // take this long each,
+int64_t gIdleUntilUs = 0;  // and end here (INT64_MAX: at a key)
+std::vector<HeldKey> gHeldKeys;
+bool gHeldClose = false;
+int64_t gHeldUs = INT64_MAX;
 
 struct ToneChange {
     int64_t sample;
@@ -259,16 +277,66 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
-// Every keystroke the window gives enters the queue here, at the virtual
-// time VirtualUs() of the moment, and a recording takes it with that time. A
-// replay's keys come from its recording, so the player's own are left out
-// then.
-void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
-    if (Replaying()) return;
+// The virtual time held input is dated at: the end of the last idle pass
+// that ended before the event, at least the first and at most the last.
+int64_t HeldInputUs() {
+    const int64_t eventV = gPaused ? gPausedAtUs + gOffsetUs : WallVirtualUs();
+    int64_t passes = std::max<int64_t>((eventV - gIdleFromUs) / gIdleCycleUs, 1);
+    if (gIdleUntilUs != INT64_MAX)
+        passes =
+            std::min(passes, std::max<int64_t>((gIdleUntilUs - gIdleFromUs) / gIdleCycleUs, 1));
+    return gIdleFromUs + passes * gIdleCycleUs;
+}
+
+bool HoldingInput() { return gIdling || gHeldUs != INT64_MAX; }
+
+void HoldInput() {
+    if (gHeldUs == INT64_MAX) gHeldUs = HeldInputUs();
+}
+
+void EnterKeystroke(uint8_t ch, uint8_t scan) {
     RecordKey(VirtualUs(), ch, scan);
     PushKeystroke(ch, scan);
     gKeyTaken = true;
+}
+
+// Every keystroke the window gives enters the queue through here, at the
+// virtual time VirtualUs() of the moment or, while the program idles, held
+// back until it reaches the held time; a recording takes it with the time it
+// entered. A replay's keys come from its recording, so the player's own are
+// left out then.
+void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
+    if (Replaying()) return;
     if (gTiming) std::fprintf(gTiming, "key %lld\n", static_cast<long long>(WallUs()));
+    if (HoldingInput()) {
+        HoldInput();
+        gHeldKeys.push_back({ch, scan});
+        return;
+    }
+    EnterKeystroke(ch, scan);
+}
+
+// The close button, SIGTERM or SIGINT: the run ends now, or at the held time.
+void Close() {
+    if (HoldingInput()) {
+        HoldInput();
+        gHeldClose = true;
+        return;
+    }
+    RecordClose(VirtualUs());
+    BackendHalt(0);
+}
+
+// The held input enters once the program has reached its time.
+void DeliverHeldInput() {
+    if (gHeldUs == INT64_MAX || VirtualUs() < gHeldUs || gIdling) return;
+    gHeldUs = INT64_MAX;
+    for (const HeldKey& k : gHeldKeys) EnterKeystroke(k.ch, k.scan);
+    gHeldKeys.clear();
+    if (gHeldClose) {
+        RecordClose(VirtualUs());
+        BackendHalt(0);
+    }
 }
 
 // The Pause key or the loss of focus: the program stops where it is, in the
@@ -349,8 +417,8 @@ void OnWindowEvent(const SDL_WindowEvent& w) {
 void Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            RecordClose(VirtualUs());
-            BackendHalt(0);
+            Close();
+            break;
         case SDL_KEYDOWN:
             OnKeyDown(e.key);
             break;
@@ -369,11 +437,13 @@ void Handle(const SDL_Event& e) {
 // still: the wall time of the pause is taken out of the offset.
 void WaitWhilePaused() {
     if (!gPaused) return;
-    while (gPaused) {
+    // A close while the program idles is held: the run ends at its time.
+    while (gPaused && !gHeldClose) {
         PresentIfChanged();
         SDL_Event e;
         if (SDL_WaitEvent(&e)) Handle(e);
     }
+    gPaused = false;
     gOffsetUs -= WallUs() - gPausedAtUs;
     gShownVersion = ~0ull;
     if (gSpeakerHz) {
@@ -411,20 +481,35 @@ void ShowOnTime(int64_t v) {
     PresentIfChanged();
 }
 
-// The next wake-up: a frame after from, or sooner when a replayed key is due.
-void ScheduleWake(int64_t from) { BackendWakeUs = std::min(from + kFrameUs, NextReplayUs()); }
+// The next wake-up: a frame after from, or sooner when a replayed key or held
+// input is due.
+void ScheduleWake(int64_t from) {
+    BackendWakeUs = std::min({from + kFrameUs, NextReplayUs(), gHeldUs});
+}
 
-// Waits with nothing to do until a key comes, with no timer but the next
-// replayed key's time; the picture and the speaker stay as they are
-// meanwhile. The clock takes the time waited before the events are handled,
-// so a key enters the queue at the time it came: all of it (a wait in
-// ReadKey), or the whole number of polls of KeyPollCost it stood for (a loop
-// that only polls). Such a loop returns when a replayed key is due and its
-// own polls take the clock there, as they would headless.
-void SleepUntilKey(bool wholePolls) {
+// Falling behind the wall clock by more than kMaxLagUs, the program forgets
+// the lag rather than race to catch up.
+void ForgetLag() {
+    const int64_t lag = WallVirtualUs() - VirtualUs();
+    if (lag > kMaxLagUs) gOffsetUs -= lag;
+}
+
+// The wall time, as virtual time, at which the audio device closes in
+// silence; INT64_MAX while it sounds or is closed.
+int64_t AudioCloseVirtualUs() {
+    if (!gAudio || gSpeakerHz) return INT64_MAX;
+    return gSilentSinceUs + kAudioIdleUs + gOffsetUs;
+}
+
+// Waits in ReadKey, with no timer but the next replayed key's time; the
+// picture and the speaker stay as they are meanwhile. The clock takes the
+// wall time waited before the events are handled, so a key enters the queue
+// at the time it came.
+void SleepUntilKey() {
     PresentIfChanged();
     CloseAudioInSilence(true);
-    const int64_t start = VirtualUs();
+    if (gHeldUs != INT64_MAX) AdvanceVirtualTo(gHeldUs);
+    DeliverHeldInput();
     while (KeyboardIdle()) {
         const int64_t next = NextReplayUs();
         int limitMs = -1;
@@ -434,19 +519,20 @@ void SleepUntilKey(bool wholePolls) {
         }
         SDL_Event e;
         const bool got = SDL_WaitEventTimeout(&e, limitMs);
-        if (gPacing) {
-            int64_t until = std::min(WallVirtualUs(), next);
-            if (wholePolls) until = start + (until - start) / KeyPollCost * KeyPollCost;
-            AdvanceVirtualTo(until);
-        }
+        if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
         if (got) {
             Handle(e);
             PumpEvents();
         }
         if (FeedReplay()) BackendHalt(0);
         PresentIfChanged();
-        if (wholePolls && WallVirtualUs() >= next) break;
     }
+}
+
+// Milliseconds until the wall clock reaches virtual time v, rounded up (the
+// event wait counts whole milliseconds).
+int MsUntil(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>((v - WallVirtualUs() + 999) / 1000, 0, 1000000));
 }
 
 // SDL's drivers that draw into memory only: "dummy", "evdev" (dummy with
@@ -540,6 +626,7 @@ void BackendTimePassed() {
         BackendWakeUs = INT64_MAX;
         return;
     }
+    DeliverHeldInput();
     PumpEvents();
     if (FeedReplay()) BackendHalt(0);
     const int64_t v = VirtualUs();
@@ -566,14 +653,49 @@ void BackendTimePassed() {
 
 void BackendWaitForKey() {
     // The virtual clock follows the wall clock through the wait.
-    SleepUntilKey(false);
+    SleepUntilKey();
     if (gPacing) ScheduleWake(VirtualUs());
 }
 
-void BackendIdlePoll() {
+// Nothing the program does until the idle passes end can be seen: the
+// picture it has drawn is shown when the wall clock reaches its time, and
+// the process sleeps until the passes are over (the next gravity step, the
+// next replayed key) or input comes, which is then held for its time. The
+// clock then charges the passes before BackendWakeUs at once; the program
+// makes the one that reaches it, and its picture is shown at the next idle.
+void BackendIdle(int64_t cycles, int64_t cycleUs) {
     if (!gPacing) return;
-    SleepUntilKey(true);
-    ScheduleWake(VirtualUs());
+    ForgetLag();
+    gIdling = true;
+    gIdleFromUs = VirtualUs();
+    gIdleCycleUs = cycleUs;
+    const bool untilKey = cycles >= (INT64_MAX - gIdleFromUs) / cycleUs;
+    gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
+    if (untilKey) CloseAudioInSilence(true);
+    for (;;) {
+        // Shown up to a millisecond early, the wait's own resolution.
+        bool waiting = ScreenVersion() != gShownVersion || gExposed;
+        if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
+            PresentIfChanged();
+            waiting = false;
+        }
+        const int64_t end = std::min(gIdleUntilUs, NextReplayUs());
+        const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
+        SDL_Event e;
+        const bool got =
+            wake == INT64_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, MsUntil(wake));
+        if (got) {
+            Handle(e);
+            PumpEvents();
+        }
+        CloseAudioInSilence(false);
+        if (gHeldUs != INT64_MAX || WallVirtualUs() >= end) break;
+    }
+    gIdling = false;
+    // The passes up to the end are charged at once; past it the program
+    // wakes the backend once a frame again.
+    const int64_t after = gIdleUntilUs == INT64_MAX ? INT64_MAX : gIdleUntilUs + kFrameUs;
+    BackendWakeUs = std::min({after, NextReplayUs(), gHeldUs});
 }
 
 void BackendSound(int64_t us, uint16_t hz) {

@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include <algorithm>
+
 #include "backend.h"
 #include "calendar.h"
 
@@ -14,6 +16,7 @@ int64_t gVirtualUs = 0;
 int64_t gStartDays = DaysFromCivil(2000, 1, 1);
 int64_t gStartTodUs = 12LL * 3600 * 1000000;
 TimeSource gTimeSource = nullptr;
+bool gIdleStep = true;
 
 inline void Charge(int64_t us) {
     gVirtualUs += us;
@@ -38,6 +41,19 @@ void SetStartDateTime(int64_t days, int64_t timeOfDayUs) {
 void SetTimeSource(TimeSource source) { gTimeSource = source; }
 
 void ChargeVirtualUs(int64_t us) { Charge(us); }
+
+void SetIdleStep(bool on) { gIdleStep = on; }
+
+int64_t ChargeIdleCycles(int64_t cycles, int64_t cycleUs) {
+    if (!gIdleStep || gTimeSource || cycles <= 0 || cycleUs <= 0) return 0;
+    BackendIdle(cycles, cycleUs);
+    // A cycle that ends at BackendWakeUs or later wakes the backend: the
+    // program makes that one itself.
+    const int64_t fit = (BackendWakeUs - 1 - gVirtualUs) / cycleUs;
+    const int64_t n = std::clamp<int64_t>(fit, 0, cycles);
+    gVirtualUs += n * cycleUs;
+    return n;
+}
 
 void GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
     Charge(ClockReadCost);

@@ -33,6 +33,19 @@ void Delay(uint16_t ms);
 // the tests).
 void ChargeVirtualUs(int64_t us);
 
+// --- Idle passes -----------------------------------------------------------
+// A loop whose passes cost cycleUs each and change nothing until a known pass
+// or a key (the game between gravity steps, a loop that only polls) has the
+// passes charged in one step: as many of the next `cycles` as end before the
+// backend has anything to do (BackendIdle), exactly as if they had run;
+// returns how many. kIdleUntilKey: only a key ends them. Nothing is charged
+// while a TimeSource is set (the tests count its reads) or the step is off.
+constexpr int64_t kIdleUntilKey = INT64_MAX;
+int64_t ChargeIdleCycles(int64_t cycles, int64_t cycleUs);
+// On by default; off charges every pass by itself (fourfall-headless
+// --no-idle-step), for comparing the two.
+void SetIdleStep(bool on);
+
 // Replaces the emulated clock reading of GetTime (the read is still charged),
 // for the tests; nullptr restores it.
 using TimeSource = void (*)(uint16_t& hour, uint16_t& minute, uint16_t& second,

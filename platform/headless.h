@@ -42,5 +42,5 @@ struct HeadlessExit {
 const std::vector<std::string>& HeadlessSoundLog();
 
 // How many polls KeyPressed found idle (following a poll with nothing
-// between): the window would have slept there.
+// between): the window sleeps there until a key.
 int64_t HeadlessIdlePolls();

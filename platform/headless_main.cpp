@@ -177,6 +177,13 @@ int main(int argc, char** argv) {
                  error = "--max-ms takes a number of milliseconds";
                  return false;
              }},
+            {"--no-idle-step", nullptr,
+             "charge every pass of the program by itself, not\nruns of passes that change "
+             "nothing in one step\n(the same run, only slower: for comparing the two)",
+             [](const std::string&, std::string&) {
+                 SetIdleStep(false);
+                 return true;
+             }},
             {"--replay", "RECORDING", "replay the session recorded in RECORDING", file(replayFile)},
             {"--table-out", "FILE",
              "with --replay: write the score table the replay\nends with to FILE (when it "

@@ -34,21 +34,35 @@ bool PushKeystroke(uint8_t ch, uint8_t scan) {
 
 bool KeyboardIdle() { return gCount == 0 && !gScanPending; }
 
+void BreakIdlePolls() { gPollEndUs = -1; }
+
 bool KeyPressed() {
     // A loop that only polls cannot change what the program shows until a key
-    // comes: after this poll's charge the backend may wait for one, charging
-    // the polls it stood for, so this poll returns at the time the last of
-    // them would have ended, as a key that came then finds it.
+    // comes: after this poll's charge the polls that follow it up to the next
+    // key are charged at once (the window sleeps meanwhile), and this poll
+    // returns at the time the last of them would have ended.
     const bool idle =
         KeyboardIdle() && VirtualUs() == gPollEndUs && ScreenVersion() == gPollVersion;
     ChargeVirtualUs(KeyPollCost);
-    if (idle && KeyboardIdle()) BackendIdlePoll();
+    if (idle && KeyboardIdle()) ChargeIdleCycles(kIdleUntilKey, KeyPollCost);
     gPollEndUs = VirtualUs();
     gPollVersion = ScreenVersion();
     return gScanPending || gCount > 0;
 }
 
+int32_t ChargeIdlePasses(int32_t passes) {
+    if (!KeyboardIdle()) return 0;
+    const int64_t n = ChargeIdleCycles(passes, ClockReadCost + KeyPollCost);
+    if (n > 0) {
+        // Each pass ended with its poll.
+        gPollEndUs = VirtualUs();
+        gPollVersion = ScreenVersion();
+    }
+    return static_cast<int32_t>(n);
+}
+
 uint8_t ReadKey() {
+    BreakIdlePolls();
     if (gScanPending) {
         gScanPending = false;
         return gPendingScan;

@@ -1,6 +1,7 @@
 #include "random.h"
 
 #include "clock.h"
+#include "keyboard.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void Randomize() {
 }
 
 uint16_t Random(uint16_t n) {
+    BreakIdlePolls();
     if (n == 0) return 0;
     // Multiply and shift, rejecting the few values that would favour some results.
     const uint32_t threshold = (0x10000u - n) % n;
@@ -35,4 +37,7 @@ uint16_t Random(uint16_t n) {
     }
 }
 
-void SeedRandom(uint32_t seed) { gRandState = seed; }
+void SeedRandom(uint32_t seed) {
+    BreakIdlePolls();
+    gRandState = seed;
+}

@@ -2,6 +2,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "keyboard.h"
 
 namespace {
 uint16_t gSpeakerHz = 0;
@@ -9,6 +10,7 @@ uint16_t gSpeakerHz = 0;
 
 void Sound(uint16_t hz) {
     if (hz == gSpeakerHz) return;
+    BreakIdlePolls();
     gSpeakerHz = hz;
     BackendSound(VirtualUs(), hz);
 }

@@ -293,7 +293,7 @@ TEST_F(HighScoresTest, FixtureFilesAndScores) {
         LastKey = 0;
         Type(c.keys);
         ASSERT_EQ(Run(c.afterGame), -1);
-        EXPECT_FALSE(KeyPressed()) << "keys left over";
+        EXPECT_TRUE(KeyboardIdle()) << "keys left over";
         Drain();
         const bool expectFile = c.haveFile || !c.expectFile.empty();
         ASSERT_EQ(std::filesystem::exists(kFile), expectFile);

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "platform/random.h"
+#include "platform/speaker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,29 +55,69 @@ TEST(Keyboard, UpCaseChangesOnlyLowerCaseLetters) {
     for (const auto& c : cases) EXPECT_EQ(UpCase(c.in), c.out) << int(c.in);
 }
 
-// The window sleeps through a loop that only polls; anything between two
-// polls that could be seen or counted keeps it awake.
+// The window sleeps through a loop that only polls, and the clock charges
+// its polls up to the next key at once; anything between two polls that could
+// be seen or counted keeps it awake and polling.
 TEST(Keyboard, APollIsIdleOnlyRightAfterAnotherWithNothingBetween) {
     OpenTestScreen();
     Drain();
-    auto idleAfter = [](const std::function<void()>& between) {
-        KeyPressed();
-        const int64_t before = HeadlessIdlePolls();
-        between();
-        KeyPressed();
-        return HeadlessIdlePolls() - before;
+    SetHeadlessThrowOnHalt(true);
+    const struct {
+        const char* what;
+        std::function<void()> between;
+        bool idle;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"a clock read", [] { ChargeVirtualUs(ClockReadCost); }, false},
+        {"a delay", [] { Delay(1); }, false},
+        {"drawing",
+         [] {
+             SetColor(4);
+             Line(0, 0, 10, 10);
+         },
+         false},
+        {"a random number", [] { Random(7); }, false},
+        {"a tone", [] { Sound(440); }, false},
+        {"a key taken", [] { ReadKey(); }, false},
     };
-    EXPECT_EQ(idleAfter([] {}), 1);
-    EXPECT_EQ(idleAfter([] { ChargeVirtualUs(ClockReadCost); }), 0);  // a clock read
-    EXPECT_EQ(idleAfter([] { Delay(1); }), 0);
-    EXPECT_EQ(idleAfter([] {
-                  SetColor(4);
-                  Line(0, 0, 10, 10);
-              }),
-              0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseKeyScript("wait:10 k", options.script, error));
+        options.maxMs = VirtualUs() / 1000 + 3600000;
+        ASSERT_TRUE(StartHeadless(options, error)) << error;
+        const int64_t keyUs = VirtualUs() + 10000;
+        if (std::string(c.what) == "a key taken") PushKeystroke('j', 0);
+        ChargeVirtualUs(ClockReadCost);  // the first poll follows none
+        KeyPressed();
+        const int64_t polls = HeadlessIdlePolls();
+        c.between();
+        const int64_t before = VirtualUs();
+        KeyPressed();
+        EXPECT_EQ(HeadlessIdlePolls() - polls, c.idle ? 1 : 0);
+        if (c.idle) {
+            // It returns with the last poll before the key's time.
+            EXPECT_EQ((VirtualUs() - before) % KeyPollCost, 0);
+            EXPECT_LT(VirtualUs(), keyUs);
+            EXPECT_GE(VirtualUs() + KeyPollCost, keyUs);
+        } else {
+            EXPECT_EQ(VirtualUs() - before, KeyPollCost);
+        }
+        NoSound();
+        Drain();
+    }
     PushKeystroke('k', 0);
-    EXPECT_EQ(idleAfter([] {}), 0);  // a key waits
+    EXPECT_FALSE(KeyboardIdle());
+    KeyPressed();
+    const int64_t polls = HeadlessIdlePolls();
+    KeyPressed();
+    EXPECT_EQ(HeadlessIdlePolls(), polls);  // a key waits
     EXPECT_EQ(ReadKey(), 'k');
+    HeadlessOptions none;
+    std::string error;
+    StartHeadless(none, error);
+    SetHeadlessThrowOnHalt(false);
 }
 
 }  // namespace

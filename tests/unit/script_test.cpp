@@ -105,14 +105,22 @@ TEST_F(Runner, AKeyEntersOnlyOnceEveryEarlierKeyWasRead) {
     EXPECT_FALSE(KeyPressed());
 }
 
+// Polled one by one or charged in one step, the key comes at the first poll
+// that reaches its time.
 TEST_F(Runner, KeysArriveAtTheirTimeWhileTheProgramPolls) {
-    Start("wait:10 k");
-    int polls = 0;
-    while (!KeyPressed()) ++polls;
-    EXPECT_GE(Elapsed(), 10000);
-    EXPECT_LT(Elapsed(), 10000 + 2 * KeyPollCost);
-    EXPECT_EQ(polls, 10000 / KeyPollCost);
-    EXPECT_EQ(ReadKey(), 'k');
+    for (const bool step : {false, true}) {
+        SCOPED_TRACE(step ? "idle step" : "every poll");
+        SetIdleStep(step);
+        Start("wait:10 k");
+        int polls = 0;
+        while (!KeyPressed()) ++polls;
+        SetIdleStep(true);
+        EXPECT_EQ(Elapsed(), (10000 / KeyPollCost + 1) * KeyPollCost);
+        if (!step) {
+            EXPECT_EQ(polls, 10000 / KeyPollCost);
+        }
+        EXPECT_EQ(ReadKey(), 'k');
+    }
 }
 
 TEST_F(Runner, ShotsAreTakenWhenTheQueueIsEmpty) {
