@@ -221,7 +221,10 @@ void Present() {
     int first = 0, last = -1;
     SDL_Surface* target = s.stage ? s.stage : window;
     if (y0 <= y1) {
-        s.pixels.assign(src, src + n);
+        // Only the band changed: the rest of the copy stands.
+        s.pixels.resize(n);
+        std::memcpy(&s.pixels[static_cast<size_t>(y0) * ScreenWidth], src + y0 * ScreenWidth,
+                    static_cast<size_t>(y1 - y0 + 1) * ScreenWidth);
         s.rgb.resize(n);
         for (int i = y0 * ScreenWidth; i < (y1 + 1) * ScreenWidth; ++i)
             s.rgb[static_cast<size_t>(i)] = palette[src[i] & 15];

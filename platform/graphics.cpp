@@ -1,7 +1,9 @@
 #include "graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "backend.h"
 #include "font.h"
@@ -66,6 +68,20 @@ inline void Plot(int x, int y, uint8_t color) {
 }
 
 void PatternLine(int x1, int y1, int x2, int y2) {
+    // A solid line along a row or a column lights every pixel it crosses.
+    if (gLinePattern == 0xFFFF && (y1 == y2 || x1 == x2)) {
+        if (y1 == y2 && y1 >= 0 && y1 < ScreenHeight) {
+            const int xa = std::max(std::min(x1, x2), 0);
+            const int xb = std::min(std::max(x1, x2), ScreenWidth - 1);
+            if (xa <= xb) std::memset(gScreen + y1 * ScreenWidth + xa, gColor, xb - xa + 1);
+        } else if (x1 == x2 && x1 >= 0 && x1 < ScreenWidth) {
+            const int ya = std::max(std::min(y1, y2), 0);
+            const int yb = std::min(std::max(y1, y2), ScreenHeight - 1);
+            for (int y = ya; y <= yb; ++y) gScreen[y * ScreenWidth + x1] = gColor;
+        }
+        ++gVersion;
+        return;
+    }
     int dx = std::abs(x2 - x1);
     int dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1;
@@ -190,11 +206,17 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const auto& rows = kFillPatterns[gFillPattern];
     int xa = x1 < 0 ? 0 : x1, xb = x2 >= ScreenWidth ? ScreenWidth - 1 : x2;
     int ya = y1 < 0 ? 0 : y1, yb = y2 >= ScreenHeight ? ScreenHeight - 1 : y2;
+    if (xa > xb) ya = yb + 1;
     for (int y = ya; y <= yb; ++y) {
-        uint8_t bits = rows[y & 7];
+        const uint8_t bits = rows[y & 7];
         uint8_t* row = gScreen + y * ScreenWidth;
-        for (int x = xa; x <= xb; ++x)
-            row[x] = ((bits >> (7 - (x & 7))) & 1) ? gFillColor : gBkColor;
+        if (bits == 0xFF || bits == 0) {
+            std::memset(row + xa, bits ? gFillColor : gBkColor, static_cast<size_t>(xb - xa + 1));
+            continue;
+        }
+        uint8_t cycle[8];  // the row's pixels at x mod 8
+        for (int k = 0; k < 8; ++k) cycle[k] = ((bits >> (7 - k)) & 1) ? gFillColor : gBkColor;
+        for (int x = xa; x <= xb; ++x) row[x] = cycle[x & 7];
     }
     ++gVersion;
 }
