@@ -207,8 +207,12 @@ void Present() {
     const uint8_t* src = ScreenPixels();
     const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
     int y0 = 0, y1 = ScreenHeight - 1;
+    int drawnFirst, drawnLast;
+    TakeDrawnRows(drawnFirst, drawnLast);
     if (s.valid) {
-        // The band of rows that changed.
+        // The band of rows that changed, among those drawn on.
+        y0 = drawnFirst;
+        y1 = drawnLast;
         while (y0 <= y1 &&
                std::memcmp(src + y0 * ScreenWidth, &s.pixels[static_cast<size_t>(y0) * ScreenWidth],
                            ScreenWidth) == 0)
@@ -218,34 +222,49 @@ void Present() {
                            ScreenWidth) == 0)
             --y1;
     }
-    int first = 0, last = -1;
+    // The columns that changed within the band.
+    int x0 = 0, x1 = ScreenWidth - 1;
+    if (s.valid && y0 <= y1) {
+        x0 = ScreenWidth;
+        x1 = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const uint8_t* now = src + y * ScreenWidth;
+            const uint8_t* was = &s.pixels[static_cast<size_t>(y) * ScreenWidth];
+            int a = 0, b = ScreenWidth - 1;
+            while (a <= b && now[a] == was[a]) ++a;
+            while (b >= a && now[b] == was[b]) --b;
+            x0 = std::min(x0, a);
+            x1 = std::max(x1, b);
+        }
+    }
+    PixelRect written{0, 0, -1, -1};
     SDL_Surface* target = s.stage ? s.stage : window;
-    if (y0 <= y1) {
-        // Only the band changed: the rest of the copy stands.
+    if (y0 <= y1 && x0 <= x1) {
+        // Only this part changed: the rest of the copies stands.
         s.pixels.resize(n);
-        std::memcpy(&s.pixels[static_cast<size_t>(y0) * ScreenWidth], src + y0 * ScreenWidth,
-                    static_cast<size_t>(y1 - y0 + 1) * ScreenWidth);
         s.rgb.resize(n);
-        for (int i = y0 * ScreenWidth; i < (y1 + 1) * ScreenWidth; ++i)
-            s.rgb[static_cast<size_t>(i)] = palette[src[i] & 15];
+        for (int y = y0; y <= y1; ++y) {
+            const size_t row = static_cast<size_t>(y) * ScreenWidth;
+            std::memcpy(&s.pixels[row + x0], src + row + x0, static_cast<size_t>(x1 - x0 + 1));
+            for (size_t i = row + x0; i <= row + x1; ++i) s.rgb[i] = palette[src[i] & 15];
+        }
         if (gPaused) MarkPaused(s.rgb.data());
         std::memcpy(s.palette, palette, sizeof palette);
         s.paused = gPaused;
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        ScalePicture(s.layout, s.rgb.data(), y0, y1, !s.valid,
-                     static_cast<uint32_t*>(target->pixels), target->pitch / 4, first, last);
+        written = ScalePicture(s.layout, s.rgb.data(), {x0, y0, x1, y1}, !s.valid,
+                               static_cast<uint32_t*>(target->pixels), target->pitch / 4);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         s.valid = true;
     }
     if (gExposed) {
-        first = 0;
-        last = window->h - 1;
+        written = {0, 0, window->w - 1, window->h - 1};
         gExposed = false;
     }
-    if (first > last) return;
-    SDL_Rect band{0, first, window->w, last - first + 1};
-    if (s.stage) SDL_BlitSurface(s.stage, &band, window, &band);
-    SDL_UpdateWindowSurfaceRects(gWindow, &band, 1);
+    if (written.x0 > written.x1 || written.y0 > written.y1) return;
+    SDL_Rect rect{written.x0, written.y0, written.x1 - written.x0 + 1, written.y1 - written.y0 + 1};
+    if (s.stage) SDL_BlitSurface(s.stage, &rect, window, &rect);
+    SDL_UpdateWindowSurfaceRects(gWindow, &rect, 1);
 }
 
 // Shows the picture if it changed since it was last shown.

@@ -37,6 +37,15 @@ constexpr uint8_t kDefaultRegisterOf[16] = {0,  1,  2,  3,  4,  5,  20, 7,
 uint8_t gScreen[ScreenHeight * ScreenWidth];
 uint8_t gRegisters[64][3];  // six bits a component
 uint64_t gVersion = 0;
+int gDrawnFirst = 0;  // the rows drawn on since TakeDrawnRows
+int gDrawnLast = ScreenHeight - 1;
+
+// Every drawing operation marks the rows it may have changed.
+void MarkRows(int a, int b) {
+    if (a > b) std::swap(a, b);
+    gDrawnFirst = std::min(gDrawnFirst, std::max(a, 0));
+    gDrawnLast = std::max(gDrawnLast, std::min(b, ScreenHeight - 1));
+}
 
 uint8_t gColor = 15;
 uint8_t gBkColor = 0;
@@ -68,6 +77,7 @@ inline void Plot(int x, int y, uint8_t color) {
 }
 
 void PatternLine(int x1, int y1, int x2, int y2) {
+    MarkRows(y1, y2);
     // A solid line along a row or a column lights every pixel it crosses.
     if (gLinePattern == 0xFFFF && (y1 == y2 || x1 == x2)) {
         if (y1 == y2 && y1 >= 0 && y1 < ScreenHeight) {
@@ -164,6 +174,7 @@ CountedString GraphErrorMsg(int16_t code) {
 
 void ClearDevice() {
     for (auto& p : gScreen) p = gBkColor;
+    MarkRows(0, ScreenHeight - 1);
     gCurX = gCurY = 0;
     ++gVersion;
 }
@@ -207,6 +218,7 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int xa = x1 < 0 ? 0 : x1, xb = x2 >= ScreenWidth ? ScreenWidth - 1 : x2;
     int ya = y1 < 0 ? 0 : y1, yb = y2 >= ScreenHeight ? ScreenHeight - 1 : y2;
     if (xa > xb) ya = yb + 1;
+    MarkRows(ya, yb);
     for (int y = ya; y <= yb; ++y) {
         const uint8_t bits = rows[y & 7];
         uint8_t* row = gScreen + y * ScreenWidth;
@@ -237,6 +249,7 @@ void Bar3D(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t depth, bool 
 void SetTextStyle(uint16_t, uint16_t, uint16_t) {}
 
 void OutTextXY(int16_t x, int16_t y, const CountedString& text) {
+    MarkRows(y, y + 7);
     for (int i = 0; i < text.Length; ++i) {
         const auto& glyph = FontRows[text.Chars[i]];
         int cx = x + 8 * i;
@@ -278,3 +291,10 @@ void ScreenPalette(uint32_t rgb[16]) {
 }
 
 uint64_t ScreenVersion() { return gVersion; }
+
+void TakeDrawnRows(int& first, int& last) {
+    first = gDrawnFirst;
+    last = gDrawnLast;
+    gDrawnFirst = ScreenHeight;
+    gDrawnLast = -1;
+}

@@ -62,3 +62,6 @@ const uint8_t* ScreenPixels();
 void ScreenPalette(uint32_t rgb[16]);
 // Grows at every change of the picture or the palette.
 uint64_t ScreenVersion();
+// The rows drawn on since the last call (all of them before the first);
+// first > last when none was.
+void TakeDrawnRows(int& first, int& last);

@@ -63,10 +63,27 @@ PictureLayout LayOutPicture(int windowW, int windowH, bool wholeNumbersOnly) {
     return l;
 }
 
-void ScalePicture(const PictureLayout& l, const uint32_t* picture, int y0, int y1, bool bars,
-                  uint32_t* window, int pitch, int& first, int& last) {
-    first = l.windowH;
-    last = -1;
+namespace {
+
+// The window columns (or rows) whose taps read picture columns a..b: taps
+// grow with the window column, so the ones that do lie together.
+void TouchedSpan(const std::vector<ScaleTap>& taps, int a, int b, int& from, int& to) {
+    from = static_cast<int>(taps.size());
+    to = -1;
+    for (int c = 0; c < static_cast<int>(taps.size()); ++c) {
+        const ScaleTap& t = taps[static_cast<size_t>(c)];
+        if ((t.a >= a && t.a <= b) || (t.w && t.b >= a && t.b <= b)) {
+            from = std::min(from, c);
+            to = c;
+        }
+    }
+}
+
+}  // namespace
+
+PixelRect ScalePicture(const PictureLayout& l, const uint32_t* picture, PixelRect changed,
+                       bool bars, uint32_t* window, int pitch) {
+    PixelRect out{l.windowW, l.windowH, -1, -1};
     if (bars) {
         for (int y = 0; y < l.windowH; ++y) {
             uint32_t* row = window + static_cast<std::ptrdiff_t>(y) * pitch;
@@ -77,10 +94,13 @@ void ScalePicture(const PictureLayout& l, const uint32_t* picture, int y0, int y
                 std::fill(row + l.x + l.w, row + l.windowW, 0u);
             }
         }
-        first = 0;
-        last = l.windowH - 1;
+        out = {0, 0, l.windowW - 1, l.windowH - 1};
     }
-    if (l.w <= 0 || l.h <= 0) return;
+    if (l.w <= 0 || l.h <= 0 || changed.x0 > changed.x1 || changed.y0 > changed.y1) return out;
+    int c0, c1, r0, r1;
+    TouchedSpan(l.columns, changed.x0, changed.x1, c0, c1);
+    TouchedSpan(l.rows, changed.y0, changed.y1, r0, r1);
+    if (c0 > c1 || r0 > r1) return out;
     // The picture's rows scaled across, two at a time: consecutive window
     // rows mostly blend the same pair.
     const bool across = l.w != ScreenWidth;
@@ -93,31 +113,29 @@ void ScalePicture(const PictureLayout& l, const uint32_t* picture, int y0, int y
             if (lineOf[i] == src) return lines[i].data();
         }
         const int slot = lineOf[0] == keep ? 1 : 0;
-        std::vector<uint32_t>& out = lines[slot];
-        out.resize(static_cast<size_t>(l.w));
-        for (int c = 0; c < l.w; ++c) {
+        std::vector<uint32_t>& line = lines[slot];
+        line.resize(static_cast<size_t>(l.w));
+        for (int c = c0; c <= c1; ++c) {
             const ScaleTap& t = l.columns[static_cast<size_t>(c)];
-            out[static_cast<size_t>(c)] = Blend(in[t.a], in[t.b], t.w);
+            line[static_cast<size_t>(c)] = Blend(in[t.a], in[t.b], t.w);
         }
         lineOf[slot] = src;
-        return out.data();
+        return line.data();
     };
-    for (int r = 0; r < l.h; ++r) {
+    for (int r = r0; r <= r1; ++r) {
         const ScaleTap& t = l.rows[static_cast<size_t>(r)];
-        const bool touched = (t.a >= y0 && t.a <= y1) || (t.w && t.b >= y0 && t.b <= y1);
-        if (!touched) continue;
         const uint32_t* p = scaledRow(t.a, -1);
-        uint32_t* out = window + static_cast<std::ptrdiff_t>(l.y + r) * pitch + l.x;
+        uint32_t* row = window + static_cast<std::ptrdiff_t>(l.y + r) * pitch + l.x;
         if (t.w == 0) {
-            std::copy(p, p + l.w, out);
+            std::copy(p + c0, p + c1 + 1, row + c0);
         } else {
             const uint32_t* q = scaledRow(t.b, t.a);
             p = scaledRow(t.a, t.b);
-            for (int c = 0; c < l.w; ++c) out[c] = Blend(p[c], q[c], t.w);
+            for (int c = c0; c <= c1; ++c) row[c] = Blend(p[c], q[c], t.w);
         }
-        first = std::min(first, l.y + r);
-        last = std::max(last, l.y + r);
     }
+    if (bars) return out;
+    return {l.x + c0, l.y + r0, l.x + c1, l.y + r1};
 }
 
 void MarkPaused(uint32_t* picture) {

@@ -33,12 +33,17 @@ struct PictureLayout {
 
 PictureLayout LayOutPicture(int windowW, int windowH, bool wholeNumbersOnly);
 
-// Writes the window pixels of the picture's rows that depend on picture rows
-// y0..y1 (inclusive) into window (pitch in pixels), and the black bars too
-// when bars is set. Returns the window rows written as [first, last], or
-// first > last when none.
-void ScalePicture(const PictureLayout& layout, const uint32_t* picture, int y0, int y1, bool bars,
-                  uint32_t* window, int pitch, int& first, int& last);
+// A rectangle of pixels, both corners included; empty when x0 > x1 or
+// y0 > y1.
+struct PixelRect {
+    int x0, y0, x1, y1;
+};
+
+// Writes the window pixels that depend on the picture pixels in `changed`
+// into window (pitch in pixels), and the black bars too when bars is set.
+// Returns the window pixels written, or an empty rectangle when none.
+PixelRect ScalePicture(const PictureLayout& layout, const uint32_t* picture, PixelRect changed,
+                       bool bars, uint32_t* window, int pitch);
 
 // The mark of a pause, drawn by the presenter over its RGB copy of the
 // picture: half brightness and "Paused" in the middle.

@@ -58,10 +58,12 @@ Scaled Scale(const std::vector<uint32_t>& picture, int windowW, int windowH, boo
     Scaled s;
     s.layout = LayOutPicture(windowW, windowH, whole);
     s.window.assign(static_cast<size_t>(windowW) * windowH, 0x123456u);
-    int first, last;
-    ScalePicture(s.layout, picture.data(), 0, H - 1, true, s.window.data(), windowW, first, last);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, windowH - 1);
+    const PixelRect written = ScalePicture(s.layout, picture.data(), {0, 0, W - 1, H - 1}, true,
+                                           s.window.data(), windowW);
+    EXPECT_EQ(written.x0, 0);
+    EXPECT_EQ(written.y0, 0);
+    EXPECT_EQ(written.x1, windowW - 1);
+    EXPECT_EQ(written.y1, windowH - 1);
     return s;
 }
 
@@ -151,29 +153,42 @@ TEST(Presenter, SharpScalingGivesEveryPictureColumnAndRowItsShareAndBlendsOnlyAt
     }
 }
 
-TEST(Presenter, OnlyTheWindowRowsOfChangedPictureRowsAreWritten) {
+// A change redraws the window pixels of its own picture pixels, exactly as a
+// whole redraw draws them, and nothing else.
+TEST(Presenter, OnlyTheWindowPixelsOfChangedPicturePixelsAreWritten) {
     const auto picture = Picture([](int x, int y) { return (x ^ y) & 1 ? 0xFFFFFFu : 0u; });
-    const PictureLayout l = LayOutPicture(1000, 750, false);
-    std::vector<uint32_t> window(1000u * 750u, 0x123456u);
-    int first, last;
-    ScalePicture(l, picture.data(), 100, 101, false, window.data(), 1000, first, last);
-    // Rows 100 and 101 of 480 lie near window rows 156..159 of 750.
-    EXPECT_GE(first, 154);
-    EXPECT_LE(last, 160);
-    EXPECT_LT(first, last);
-    for (int y = 0; y < 750; ++y) {
-        const bool written = window[static_cast<size_t>(y) * 1000 + 500] != 0x123456u;
-        EXPECT_EQ(written, y >= first && y <= last) << y;
-    }
-    // And the same pixels as a whole redraw.
-    std::vector<uint32_t> whole(1000u * 750u, 0x123456u);
-    ScalePicture(l, picture.data(), 0, H - 1, false, whole.data(), 1000, first, last);
-    for (int y = 154; y <= 160; ++y) {
-        if (window[static_cast<size_t>(y) * 1000] == 0x123456u) continue;
-        for (int x = 0; x < 1000; ++x) {
-            ASSERT_EQ(window[static_cast<size_t>(y) * 1000 + x],
-                      whole[static_cast<size_t>(y) * 1000 + x])
-                << x << "," << y;
+    const struct {
+        int windowW, windowH;
+        PixelRect changed;
+    } cases[] = {
+        {1000, 750, {0, 100, W - 1, 101}},  // two whole rows
+        {1000, 750, {220, 50, 236, 66}},    // one cell of the well
+        {1280, 960, {220, 50, 256, 86}},    // whole multiple: an exact copy
+        {640, 480, {639, 479, 639, 479}},   // the last pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowW) + " " + std::to_string(c.changed.x0) + "," +
+                     std::to_string(c.changed.y0));
+        const PictureLayout l = LayOutPicture(c.windowW, c.windowH, false);
+        const size_t n = static_cast<size_t>(c.windowW) * c.windowH;
+        std::vector<uint32_t> part(n, 0x123456u), whole(n, 0x123456u);
+        const PixelRect w =
+            ScalePicture(l, picture.data(), c.changed, false, part.data(), c.windowW);
+        ScalePicture(l, picture.data(), {0, 0, W - 1, H - 1}, false, whole.data(), c.windowW);
+        ASSERT_LE(w.x0, w.x1);
+        ASSERT_LE(w.y0, w.y1);
+        // The rectangle lies where the change lies, within a window pixel's blend.
+        const double sx = static_cast<double>(l.w) / W, sy = static_cast<double>(l.h) / H;
+        EXPECT_NEAR(w.x0, l.x + c.changed.x0 * sx, 2);
+        EXPECT_NEAR(w.y0, l.y + c.changed.y0 * sy, 2);
+        EXPECT_NEAR(w.x1, l.x + (c.changed.x1 + 1) * sx - 1, 2);
+        EXPECT_NEAR(w.y1, l.y + (c.changed.y1 + 1) * sy - 1, 2);
+        for (int y = 0; y < c.windowH; ++y) {
+            for (int x = 0; x < c.windowW; ++x) {
+                const size_t i = static_cast<size_t>(y) * c.windowW + x;
+                const bool inside = x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
+                ASSERT_EQ(part[i], inside ? whole[i] : 0x123456u) << x << "," << y;
+            }
         }
     }
 }
