@@ -68,25 +68,32 @@ int main(int argc, char** argv) {
                 100.0 * kPassUs / 1000.0, dropMs / 18.0);
 
     // Whole games without a key at level 1 and sound off: a pass charges
-    // exactly kPassUs, so the virtual time counts the passes.
-    int64_t virtualUs = 0;
-    int64_t wallNs = 0;
-    for (int i = 0; i < games; ++i) {
-        Level = 1;
-        Start("");
-        ClearDevice();
-        const int64_t v0 = VirtualUs();
-        const auto w0 = std::chrono::steady_clock::now();
-        PlayGame(0);
-        const auto w1 = std::chrono::steady_clock::now();
-        virtualUs += VirtualUs() - v0;
-        wallNs += std::chrono::duration_cast<std::chrono::nanoseconds>(w1 - w0).count();
+    // exactly kPassUs, so the virtual time counts the passes. Played with the
+    // idle passes charged in one step, then pass by pass.
+    for (const bool step : {true, false}) {
+        SetIdleStep(step);
+        int64_t virtualUs = 0;
+        int64_t wallNs = 0;
+        for (int i = 0; i < games; ++i) {
+            Level = 1;
+            Start("");
+            ClearDevice();
+            const int64_t v0 = VirtualUs();
+            const auto w0 = std::chrono::steady_clock::now();
+            PlayGame(0);
+            const auto w1 = std::chrono::steady_clock::now();
+            virtualUs += VirtualUs() - v0;
+            wallNs += std::chrono::duration_cast<std::chrono::nanoseconds>(w1 - w0).count();
+        }
+        const double passes = static_cast<double>(virtualUs) / kPassUs;
+        std::printf(
+            "%d keyless games%s: %.1f virtual s in %.4f wall s = %.0f virtual s per wall s\n",
+            games, step ? "" : " pass by pass", static_cast<double>(virtualUs) / 1e6,
+            static_cast<double>(wallNs) / 1e9,
+            (static_cast<double>(virtualUs) / 1e6) / (static_cast<double>(wallNs) / 1e9));
+        std::printf("  wall time per pass: %.2f ns over %.0f passes\n",
+                    static_cast<double>(wallNs) / passes, passes);
     }
-    const double passes = static_cast<double>(virtualUs) / kPassUs;
-    std::printf("%d keyless games: %.1f virtual s in %.3f wall s = %.0f virtual s per wall s\n",
-                games, static_cast<double>(virtualUs) / 1e6, static_cast<double>(wallNs) / 1e9,
-                (static_cast<double>(virtualUs) / 1e6) / (static_cast<double>(wallNs) / 1e9));
-    std::printf("pass cost: %.1f ns over %.0f passes\n", static_cast<double>(wallNs) / passes,
-                passes);
+    SetIdleStep(true);
     return 0;
 }
