@@ -520,7 +520,8 @@ void ForgetLag() {
 // silence; INT64_MAX while it sounds or is closed.
 int64_t AudioCloseVirtualUs() {
     if (!gAudio || gSpeakerHz) return INT64_MAX;
-    return gSilentSinceUs + kAudioIdleUs + gOffsetUs;
+    // A stream that has not played out yet is looked at again in 10 ms.
+    return std::max(gSilentSinceUs + kAudioIdleUs + gOffsetUs, WallVirtualUs() + 10000);
 }
 
 // Waits in ReadKey, with no timer but the next replayed key's time; the
