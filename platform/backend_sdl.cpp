@@ -182,6 +182,27 @@ bool gExposed = false;       // the window needs its picture again, unchanged
 // in OpenGL, which on a machine without a graphics card costs far more CPU
 // than copying these few pixels. Only the rows that changed are scaled and
 // sent.
+// The first and last columns where a row of the picture differs from the
+// copy shown; false if it does not differ. Eight pixels at a time.
+bool ChangedSpan(const uint8_t* now, const uint8_t* was, int& first, int& last) {
+    static_assert(ScreenWidth % 8 == 0);
+    auto word = [](const uint8_t* p, int x) {
+        uint64_t w;
+        std::memcpy(&w, p + x, sizeof w);
+        return w;
+    };
+    int a = 0, b = ScreenWidth - 8;
+    while (a < ScreenWidth && word(now, a) == word(was, a)) a += 8;
+    if (a == ScreenWidth) return false;
+    while (word(now, b) == word(was, b)) b -= 8;
+    b += 7;
+    while (now[a] == was[a]) ++a;
+    while (now[b] == was[b]) --b;
+    first = a;
+    last = b;
+    return true;
+}
+
 void Present() {
     SDL_Surface* window = SDL_GetWindowSurface(gWindow);
     if (!window) return;
@@ -222,17 +243,23 @@ void Present() {
                            ScreenWidth) == 0)
             --y1;
     }
-    // The columns that changed within the band.
+    // The columns that changed within the band; each row's own changed span is
+    // copied and turned into colours, and the rest of the copies stands.
     int x0 = 0, x1 = ScreenWidth - 1;
-    if (s.valid && y0 <= y1) {
+    s.pixels.resize(n);
+    s.rgb.resize(n);
+    if (!s.valid) {
+        std::memcpy(s.pixels.data(), src, n);
+        for (size_t i = 0; i < n; ++i) s.rgb[i] = palette[src[i] & 15];
+    } else if (y0 <= y1) {
         x0 = ScreenWidth;
         x1 = -1;
         for (int y = y0; y <= y1; ++y) {
-            const uint8_t* now = src + y * ScreenWidth;
-            const uint8_t* was = &s.pixels[static_cast<size_t>(y) * ScreenWidth];
-            int a = 0, b = ScreenWidth - 1;
-            while (a <= b && now[a] == was[a]) ++a;
-            while (b >= a && now[b] == was[b]) --b;
+            const size_t row = static_cast<size_t>(y) * ScreenWidth;
+            int a, b;
+            if (!ChangedSpan(src + row, &s.pixels[row], a, b)) continue;
+            std::memcpy(&s.pixels[row + a], src + row + a, static_cast<size_t>(b - a + 1));
+            for (size_t i = row + a; i <= row + b; ++i) s.rgb[i] = palette[src[i] & 15];
             x0 = std::min(x0, a);
             x1 = std::max(x1, b);
         }
@@ -240,14 +267,6 @@ void Present() {
     PixelRect written{0, 0, -1, -1};
     SDL_Surface* target = s.stage ? s.stage : window;
     if (y0 <= y1 && x0 <= x1) {
-        // Only this part changed: the rest of the copies stands.
-        s.pixels.resize(n);
-        s.rgb.resize(n);
-        for (int y = y0; y <= y1; ++y) {
-            const size_t row = static_cast<size_t>(y) * ScreenWidth;
-            std::memcpy(&s.pixels[row + x0], src + row + x0, static_cast<size_t>(x1 - x0 + 1));
-            for (size_t i = row + x0; i <= row + x1; ++i) s.rgb[i] = palette[src[i] & 15];
-        }
         if (gPaused) MarkPaused(s.rgb.data());
         std::memcpy(s.palette, palette, sizeof palette);
         s.paused = gPaused;
@@ -621,8 +640,10 @@ void BackendOpenWindow() {
     }
     SDL_StartTextInput();
     if (const char* log = std::getenv("FOURFALL_TIMING_LOG"); log && *log) {
+        // Written out when the window closes: a write a line would be most of
+        // what a keyless game costs.
         gTiming = std::fopen(log, "w");
-        if (gTiming) std::setvbuf(gTiming, nullptr, _IOLBF, 0);
+        if (gTiming) std::setvbuf(gTiming, nullptr, _IOFBF, 1 << 20);
     }
     gOffsetUs = VirtualUs() - WallUs();
     gPacing = true;
