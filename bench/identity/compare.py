@@ -9,7 +9,7 @@ type and mode), the exit code, standard output and standard error. One
 line per difference, then a summary; exit status 1 on any difference.
 
     compare.py [--sessions N] [--first-seed S] [--bots N] [--bot-seed S] [--bot-pieces N]
-               [--jobs N] [--features LIST] [--keep DIR] CONFIG [CONFIG...]
+               [--jobs N] [--features LIST] [--keep DIR] [--usage-option OPT] CONFIG [CONFIG...]
 
 A CONFIG is a command line in one argument, the program and its extra
 options, optionally named: "C=build/fourfall-headless --no-idle-step"
@@ -39,6 +39,7 @@ import bot  # noqa: E402
 import sessions  # noqa: E402
 
 RUN_TIMEOUT = 600  # wall seconds for one run; a run that hangs counts as a difference
+USAGE_OPTIONS = []  # --usage-option: options one build's usage names and another's does not
 
 
 def config_argv(text):
@@ -107,6 +108,9 @@ def run(argv, session, folder):
         code, out, err = "timeout", e.stdout or b"", e.stderr or b""
     # The folder's own name is the one thing that differs between the runs.
     mark = folder.encode()
+    for opt in USAGE_OPTIONS:
+        usage = re.compile(rb" \[" + re.escape(opt.encode()) + rb"(?: [^\]]*)?\]")
+        out, err = usage.sub(b"", out), usage.sub(b"", err)
     result = {"exit": code, "stdout": out.replace(mark, b"$RUN"), "stderr": err.replace(mark, b"$RUN"),
               "files": snapshot(folder)}
     return result
@@ -230,8 +234,12 @@ def main():
                    help="what the sessions use: auto (what every config has), all, none, or a list of "
                         + ",".join(sessions.FEATURES))
     p.add_argument("--keep", metavar="DIR", help="keep the run folders of the sessions that differ in DIR")
+    p.add_argument("--usage-option", action="append", default=[], metavar="OPT",
+                   help="leave OPT out of the usage text the runs print (an option one build has and "
+                        "another lacks), so that a session with a bad option compares the rest")
     p.add_argument("configs", nargs="+", metavar="CONFIG", help="a command line of fourfall-headless")
     a = p.parse_args()
+    USAGE_OPTIONS.extend(a.usage_option)
     named = [config_argv(c) for c in a.configs]
     if len(named) == 1:
         named.append((None, list(named[0][1])))  # a build against itself
