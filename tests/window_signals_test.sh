@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGHUP and SIGINT close the window as its close button does:
+# - fourfall --replay ends with exit code 0 and its private folder under
+#   TMPDIR goes, whenever the signal comes (before the window is up, at the
+#   menu, in a game), and nothing is written where it ran;
+# - fourfall --record ends its recording with the close, and the recording
+#   holds every key the window took: its headless replay ends on the window's
+#   last screen. A window whose X server goes away keeps every key too.
+set -u
+GAME=$(realpath "$1")
+HEADLESS=$(realpath "$2")
+. "$(dirname "$0")/window_lib.sh"
+
+head_lines="fourfall recording 1
+start 2001-02-03 04:05:06.070000
+table none"
+# The menu, waiting for a key that never comes; a keyless game from 3 s on.
+printf '%s\n' "$head_lines" >"$WORK/menu.rec"
+printf '%s\nkey 3.000000 Enter\n' "$head_lines" >"$WORK/game.rec"
+mkdir "$WORK/headless"
+H=$WORK/headless
+(cd "$H" && "$HEADLESS" --replay ../menu.rec --shot replay-menu.png)
+[ $? = 125 ] || die "the headless replay of the menu did not wait for a key"
+(cd "$H" && "$HEADLESS" --start "$START.00" --keys "wait:3000 shot:menu.png s shot:menu-sound.png")
+[ $? = 125 ] || die "the headless run did not wait for a key"
+
+# Only what the test put there: the replays write nothing where they run.
+listing() { (cd "$WORK" && ls -A | grep -v -e '^stdout$' -e '^stderr$' -e '^window.png$' -e '^tmp$'); }
+
+replay_folder_made() { [ -n "$(ls -A "$WORK/tmp")" ]; }
+
+# Starts the game as start_game does, without waiting for its window.
+start_game_early() {
+    (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
+        TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
+        exec env --default-signal=INT,QUIT,TERM "$GAME" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
+    GAMEPID=$!
+}
+
+start_x
+before=$(listing)
+for sig in TERM HUP INT; do
+    for moment in early menu game; do
+        rm -rf "$WORK/tmp"
+        mkdir "$WORK/tmp"
+        export TMPDIR=$WORK/tmp
+        case $moment in
+            early)
+                # As soon as the folder is there: the window may not be open yet.
+                start_game_early --replay menu.rec
+                wait_for replay_folder_made || die "$sig $moment: no replay folder"
+                ;;
+            menu)
+                start_game --replay menu.rec
+                expect_screen "$H/replay-menu.png"
+                ;;
+            game)
+                start_game --replay game.rec
+                expect_screen "$H/replay-menu.png"
+                sleep 4  # the game runs by itself from 3 s on
+                ;;
+        esac
+        unset TMPDIR
+        replay_folder_made || die "$sig $moment: no replay folder while the replay runs"
+        kill -"$sig" "$GAMEPID"
+        expect_exit 0
+        [ -z "$(ls -A "$WORK/tmp")" ] || die "$sig $moment: the replay folder stays: $(ls -A "$WORK/tmp")"
+        [ "$(listing)" = "$before" ] || die "$sig $moment: the replay wrote $(listing)"
+    done
+done
+
+# The recording keeps every key the window took (each one shown before the
+# next is sent), and ends with the close.
+for end in TERM HUP INT server; do
+    rec=$WORK/record-$end.rec
+    if [ "$end" = server ]; then
+        # A server of its own, to take away.
+        kill "$XPID"
+        wait "$XPID" 2>/dev/null
+        start_x
+    fi
+    start_game --record "$rec"
+    expect_screen "$H/menu.png"
+    for want in menu-sound menu menu-sound; do
+        send_keys s
+        expect_screen "$H/$want.png"
+    done
+    if [ "$end" = server ]; then
+        # The connection lost, Xlib ends the program with exit code 1.
+        kill "$XPID"
+        wait "$XPID" 2>/dev/null
+        XPID=
+        expect_exit 1
+    else
+        kill -"$end" "$GAMEPID"
+        expect_exit 0
+    fi
+    [ "$(grep -c '^key [0-9]*\.[0-9]\{6\} s$' "$rec")" = 3 ] ||
+        die "$end: the recording does not hold the three keys: $(grep '^key' "$rec")"
+    [ "$(grep -c '^key' "$rec")" = 3 ] || die "$end: the recording holds other keys"
+    if [ "$end" = server ]; then
+        want_code=125  # used up while the program waits for a key
+        ! grep -q '^close' "$rec" || die "$end: a close was recorded"
+    else
+        want_code=0
+        tail -n 1 "$rec" | grep -q '^close [0-9]*\.[0-9]\{6\}$' || die "$end: the recording does not end with the close"
+    fi
+    "$HEADLESS" --replay "$rec" --shot "$WORK/record-$end.png" 2>"$WORK/replay-err.txt"
+    code=$?
+    [ "$code" = "$want_code" ] || die "$end: the replay ended with $code: $(cat "$WORK/replay-err.txt")"
+    cmp -s "$WORK/record-$end.png" "$H/menu-sound.png" || die "$end: the replay ends on another screen"
+done
+echo "window signals test passed"
