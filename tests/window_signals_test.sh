@@ -5,7 +5,8 @@
 #   menu, in a game), and nothing is written where it ran;
 # - fourfall --record ends its recording with the close, and the recording
 #   holds every key the window took: its headless replay ends on the window's
-#   last screen. A window whose X server goes away keeps every key too.
+#   last screen, and in a game each key is in the file once the window has
+#   taken it. A window whose X server goes away keeps every key too.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -109,5 +110,31 @@ for end in TERM HUP INT server; do
     code=$?
     [ "$code" = "$want_code" ] || die "$end: the replay ended with $code: $(cat "$WORK/replay-err.txt")"
     cmp -s "$WORK/record-$end.png" "$H/menu-sound.png" || die "$end: the replay ends on another screen"
+done
+# In a game, where the window sleeps through idle passes and holds input
+# for its time: each key is in the file as soon as the window takes it, and
+# the signal's close comes after them.
+key_lines() { grep -c '^key' "$1"; }
+keys_recorded() { [ "$(key_lines "$1")" -ge "$2" ]; }
+start_x  # the last one was taken away
+for sig in TERM HUP INT; do
+    rec=$WORK/game-$sig.rec
+    start_game --record "$rec"
+    expect_screen "$H/menu.png"
+    n=0
+    for key in Return 7 9 9 8 7; do
+        send_keys "$key"
+        n=$((n + 1))
+        wait_for keys_recorded "$rec" "$n" || die "$sig: key $n is not in the recording"
+    done
+    sleep 0.3
+    kill -"$sig" "$GAMEPID"
+    expect_exit 0
+    [ "$(key_lines "$rec")" = "$n" ] || die "$sig: $(key_lines "$rec") keys recorded, $n sent"
+    tail -n 1 "$rec" | grep -q '^close [0-9]*\.[0-9]\{6\}$' || die "$sig: the recording does not end with the close"
+    "$HEADLESS" --replay "$rec" --check-times 2>"$WORK/replay-err.txt"
+    code=$?
+    [ "$code" = 0 ] || die "$sig: the replay of the game ended with $code: $(cat "$WORK/replay-err.txt")"
+    [ ! -s "$WORK/replay-err.txt" ] || die "$sig: $(cat "$WORK/replay-err.txt")"
 done
 echo "window signals test passed"
