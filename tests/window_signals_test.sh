@@ -34,7 +34,7 @@ replay_folder_made() { [ -n "$(ls -A "$WORK/tmp")" ]; }
 start_game_early() {
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
         TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
-        exec env --default-signal=INT,QUIT,TERM "$GAME" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
+        exec env --default-signal=INT,QUIT,TERM,HUP "$GAME" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
 }
 
