@@ -26,7 +26,9 @@ H=$WORK/headless
 [ $? = 125 ] || die "the headless run did not wait for a key"
 
 # Only what the test put there: the replays write nothing where they run.
-listing() { (cd "$WORK" && ls -A | grep -v -e '^stdout$' -e '^stderr$' -e '^window.png$' -e '^tmp$'); }
+listing() {
+    find "$WORK" -mindepth 1 -maxdepth 1 ! -name stdout ! -name stderr ! -name window.png ! -name tmp | sort
+}
 
 replay_folder_made() { [ -n "$(ls -A "$WORK/tmp")" ]; }
 
@@ -59,6 +61,9 @@ for sig in TERM HUP INT; do
                 start_game --replay game.rec
                 expect_screen "$H/replay-menu.png"
                 sleep 4  # the game runs by itself from 3 s on
+                timeout 10 import -window "$WID" "png:$WORK/window.png" 2>/dev/null
+                [ "$(compare -metric AE "$WORK/window.png" "$H/replay-menu.png" null: 2>&1)" != 0 ] ||
+                    die "$sig $moment: the replay shows the menu, not a game"
                 ;;
         esac
         unset TMPDIR
