@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -636,21 +637,29 @@ void CloseOnSignals() {
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             sigaddset(&ending, sig);
     }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sigisemptyset(&ending)) return;
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    std::thread([ending] {
-        for (;;) {
-            int sig = 0;
-            if (sigwait(&ending, &sig) != 0) continue;
-            const std::lock_guard<std::mutex> hold(gSignalLock);
-            if (gEventsOpen) {
-                SendClose();
-            } else {
-                gClosePending = true;
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    try {
+        std::thread([ending] {
+            for (;;) {
+                int sig = 0;
+                if (sigwait(&ending, &sig) != 0) continue;
+                const std::lock_guard<std::mutex> hold(gSignalLock);
+                if (gEventsOpen) {
+                    SendClose();
+                } else {
+                    gClosePending = true;
+                }
             }
-        }
-    }).detach();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to take them: SDL's own handlers take SIGTERM and
+        // SIGINT.
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void BackendOpenWindow() {
