@@ -151,6 +151,7 @@ void BackendSound(int64_t us, uint16_t hz) {
 }
 
 void BackendHalt(int code) {
+    HoldReplaySignals();  // the last files are written whole, the exit code is the run's
     std::fflush(stdout);
     if (!gOptions.shotFile.empty() && !WriteScreenPng(gOptions.shotFile.c_str())) {
         std::fprintf(stderr, "fourfall-headless: cannot write %s\n", gOptions.shotFile.c_str());

@@ -7,13 +7,17 @@
 // wakes the backend once a frame, and the backend sleeps when it runs ahead
 // of the wall clock (a Delay) or a picture waits for its time.
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "backend.h"
@@ -86,6 +90,18 @@ int64_t gAnchorSample = 0;
 int64_t gAnchorUs = 0;
 bool gAnchored = false;
 int64_t gSilentSinceUs = 0;  // wall time the speaker went off
+
+// The ending signals are blocked in every thread and taken by one of their
+// own, which sends the close once SDL's event queue exists.
+std::mutex gSignalLock;
+bool gEventsOpen = false;    // guarded by gSignalLock
+bool gClosePending = false;  // a signal came before the queue existed
+
+void SendClose() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);  // wakes the main thread's wait for events
+}
 
 int64_t WallUs() {
     using namespace std::chrono;
@@ -357,7 +373,8 @@ void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
     EnterKeystroke(ch, scan);
 }
 
-// The close button, SIGTERM or SIGINT: the run ends now, or at the held time.
+// The close button, SIGTERM, SIGHUP or SIGINT: the run ends now, or at the
+// held time.
 void Close() {
     if (HoldingInput()) {
         HoldInput();
@@ -605,7 +622,44 @@ bool BackendOpenDisplay(CountedString& why) {
         SDL_Quit();
         return false;
     }
+    const std::lock_guard<std::mutex> hold(gSignalLock);
+    gEventsOpen = true;
+    if (gClosePending) SendClose();
     return true;
+}
+
+void CloseOnSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        // One ignored at the start stays ignored, as a shell expects.
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaddset(&ending, sig);
+    }
+    if (sigisemptyset(&ending)) return;
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    try {
+        std::thread([ending] {
+            for (;;) {
+                int sig = 0;
+                if (sigwait(&ending, &sig) != 0) continue;
+                const std::lock_guard<std::mutex> hold(gSignalLock);
+                if (gEventsOpen) {
+                    SendClose();
+                } else {
+                    gClosePending = true;
+                }
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to take them: SDL's own handlers take SIGTERM and
+        // SIGINT.
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void BackendOpenWindow() {

@@ -54,7 +54,9 @@ const char kNotes[] =
     "recorded score table in a private temporary folder, which goes when the\n"
     "replay ends, and leaves every other score table alone: --table-out FILE\n"
     "keeps the table the replay ends with. A bad recording gives one line naming\n"
-    "its line number and exit code 64.\n"
+    "its line number and exit code 64. SIGTERM, SIGHUP and SIGINT (Ctrl+C) end a\n"
+    "replay at once: the folder goes, nothing is written, and the exit code is\n"
+    "128 + the signal's number.\n"
     "\n"
     "Exit code: the program's own; 125 when the script is used up while the\n"
     "program waits for a key; 124 past --max-ms; 64 for a usage error.";
@@ -84,6 +86,7 @@ namespace {
     AnchorToCurrentFolder(options.soundLogFile);
     std::string keepAs = tableOut;
     AnchorToCurrentFolder(keepAs);
+    EndReplayOnSignals();
     if (!EnterReplayFolder(line.program, recording, ScoreTableName(), keepAs, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);

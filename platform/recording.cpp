@@ -1,6 +1,8 @@
 #include "recording.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,8 +444,62 @@ namespace {
 const char* gReplayProgram = "";
 std::string gReplayFolder, gReplayTable, gReplayKeepAs;
 
+// The folder's path for the signal handler, which may not allocate; empty
+// while there is none.
+char gFolderForSignals[4096];
+bool gEndOnSignals = false;
+// The signals that end a replay, each unless it was ignored at the start.
+sigset_t gEndingSignals;
+
+// Async-signal-safe: system calls on the folder alone. The game makes only
+// plain files there.
+void RemoveFolderNow() {
+    if (!gFolderForSignals[0]) return;
+    const int dir = ::open(gFolderForSignals, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) char buffer[4096];
+        // Removing entries while reading the folder may hide some from this
+        // pass; the next pass finds them.
+        for (int pass = 0; pass < 8; ++pass) {
+            bool removed = false;
+            ::lseek(dir, 0, SEEK_SET);
+            for (;;) {
+                const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+                if (got <= 0) break;
+                for (ssize_t at = 0; at < got;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                    at += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+                    if (::unlinkat(dir, name, 0) == 0 || ::unlinkat(dir, name, AT_REMOVEDIR) == 0)
+                        removed = true;
+                }
+            }
+            if (!removed) break;
+        }
+        ::close(dir);
+    }
+    ::rmdir(gFolderForSignals);
+}
+
+void EndOnSignal(int sig) {
+    RemoveFolderNow();
+    // Ended by the signal itself, as without a handler: the shell sees
+    // 128 + its number and a script running the replay stops with it.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(sig, &standard, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, sig);
+    ::raise(sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::_exit(128 + sig);
+}
+
 void LeaveReplayFolder() {
     namespace fs = std::filesystem;
+    HoldReplaySignals();  // the table is kept whole or not at all
     std::error_code ec;
     const fs::path table = fs::path(gReplayFolder) / gReplayTable;
     if (!gReplayKeepAs.empty() && fs::exists(table, ec) &&
@@ -463,9 +519,20 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
     pattern += "/fourfall-replay-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
+    // No signal comes between the folder's making and its name being known
+    // to the handler.
+    sigset_t ending, before;
+    ::sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    const bool made = ::mkdtemp(buffer.data()) != nullptr;
+    const int makeErr = errno;
+    if (made && buffer.size() <= sizeof gFolderForSignals)
+        std::memcpy(gFolderForSignals, buffer.data(), buffer.size());
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!made) {
         error = "cannot make a folder for the replay in " + pattern.substr(0, pattern.rfind('/')) +
-                ": " + std::strerror(errno);
+                ": " + std::strerror(makeErr);
         return false;
     }
     gReplayProgram = program;
@@ -507,4 +574,24 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
         return false;
     }
     return true;
+}
+
+void EndReplayOnSignals() {
+    ::sigemptyset(&gEndingSignals);
+    struct sigaction ending {};
+    ending.sa_handler = EndOnSignal;
+    // One signal at a time: a second waits while the first removes the folder.
+    ::sigemptyset(&ending.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaddset(&ending.sa_mask, sig);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &ending, nullptr);
+        ::sigaddset(&gEndingSignals, sig);
+    }
+    gEndOnSignals = true;
+}
+
+void HoldReplaySignals() {
+    if (gEndOnSignals) ::sigprocmask(SIG_BLOCK, &gEndingSignals, nullptr);
 }

@@ -83,5 +83,14 @@ size_t FirstLateKey(int64_t& lateUs);
 bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
                        const std::string& keepAs, std::string& error);
 
+// For the headless runner, before EnterReplayFolder: SIGTERM, SIGHUP and
+// SIGINT (each unless it was ignored at the start) end the run at once,
+// wherever it is. The replay folder goes with everything in it, nothing is
+// kept, and the program ends by the signal (exit code 128 + its number).
+void EndReplayOnSignals();
+// The run ends by itself from here on (it writes its last files): a signal
+// that comes now waits, and the run ends with its own exit code.
+void HoldReplaySignals();
+
 // The line of a time, as recordings write it: seconds with six decimals.
 std::string FormatRecordedTime(int64_t us);

@@ -34,6 +34,7 @@ const char kNotes[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    CloseOnSignals();
     DataFolderChoice dataFolder;
     std::string recordFile, replayFile;
     bool overwrite = false;

@@ -5,3 +5,9 @@
 // 640 x 480 that fits, with black bars, instead of filling the window's
 // height or width sharply. Scroll Lock switches it while the game runs.
 void SetWholeNumberScaling(bool on);
+
+// SIGTERM, SIGHUP and SIGINT (each unless it was ignored at the start) close
+// the window as its close button does, whenever they come, before the window
+// opens too. Call first, before any other thread starts: they are taken by
+// a thread of their own.
+void CloseOnSignals();

@@ -93,13 +93,14 @@ start_x() {
 # found by the game's process id (SDL sets _NET_WM_PID).
 start_game() {
     # The window's system libraries (X11, D-Bus, audio) keep memory to the end.
-    # A script's background job starts with SIGINT ignored, and SDL keeps an
-    # ignored signal ignored: the game gets the default, as in a terminal.
+    # A script's background job starts with SIGINT ignored (nohup: SIGHUP),
+    # and the game keeps an ignored signal ignored: it gets the default, as
+    # in a terminal.
     # WINDOW_NICE, when set, is the niceness of the game and of its X server
     # (see window_sound_test.sh).
     (cd "$WORK" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0" \
         TZ=UTC FAKETIME="$START" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$FAKETIME_LIB" \
-        exec nice -n "${WINDOW_NICE:-0}" env --default-signal=INT,QUIT,TERM "$GAME" "$@" \
+        exec nice -n "${WINDOW_NICE:-0}" env --default-signal=INT,QUIT,TERM,HUP "$GAME" "$@" \
         >"$WORK/stdout" 2>"$WORK/stderr") &
     GAMEPID=$!
     WID=$(timeout "$HANG" xdotool search --sync --onlyvisible --pid "$GAMEPID" 2>/dev/null | head -n 1)
