@@ -484,16 +484,7 @@ void RemoveFolderNow() {
 
 void EndOnSignal(int sig) {
     RemoveFolderNow();
-    // Ended by the signal itself, as without a handler: the shell sees
-    // 128 + its number and a script running the replay stops with it.
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    ::sigaction(sig, &standard, nullptr);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, sig);
-    ::raise(sig);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // The exit code says which signal ended the run: 128 + its number.
     ::_exit(128 + sig);
 }
 

@@ -99,7 +99,7 @@ ReplayRun MakeRun() {
 
 bool ReplayFolderMade(const ReplayRun& r) { return !Listing(r.tmp).empty(); }
 
-TEST(ReplaySignals, EachSignalRemovesTheFolderWritesNothingAndEndsTheRunByTheSignal) {
+TEST(ReplaySignals, EachSignalRemovesTheFolderWritesNothingAndExitsWith128PlusIt) {
     struct Case {
         int sig;
         int delayMs;  // after the replay's folder appears: at once, or deep in the replay
@@ -119,9 +119,9 @@ TEST(ReplaySignals, EachSignalRemovesTheFolderWritesNothingAndEndsTheRunByTheSig
         kill(pid, c.sig);
         ASSERT_TRUE(WaitForEnd(pid, status)) << "the replay did not end";
         EXPECT_TRUE(made) << "the replay made no folder";
-        // As the shell reports it: 128 + the signal's number.
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), c.sig);
+        // The exit code names the signal: 128 + its number.
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
         EXPECT_EQ(Listing(r.tmp), std::vector<std::string>{});
         EXPECT_EQ(Listing(r.dir), (std::vector<std::string>{"long.rec", "out.hsc"}));
         EXPECT_EQ(ReadFile(r.dir + "/out.hsc"), kOldTable);
@@ -142,8 +142,8 @@ TEST(ReplaySignals, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "SIGINT ended the replay";
     kill(pid, SIGTERM);
     ASSERT_TRUE(WaitForEnd(pid, status));
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(Listing(r.tmp), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(r.dir + "/out.hsc"), kOldTable);
 }
