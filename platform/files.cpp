@@ -335,15 +335,18 @@ int ReplaceFile(const CountedString& name, int handle, const void* data, size_t 
         error = MakeNamedFile(path, mode, made);
         if (error == 0) error = WriteNewFile(made.fd, bytes, size, keep, st.st_mode & 07777);
     }
-    if (made.fd >= 0 && close(made.fd) != 0 && error == 0) error = errno;
     if (error == 0) error = Step(SaveStep::Rename);
     if (error == 0 && rename(made.path.c_str(), path.c_str()) != 0) error = errno;
+    // Closed after the rename, so that the rename follows the link at once;
+    // the file is on the disk already.
+    const int closed = made.fd >= 0 && close(made.fd) != 0 ? errno : 0;
     if (error != 0) {
         if (!made.path.empty()) unlink(made.path.c_str());
         // A folder that may not be written refuses the new file; one that
         // keeps others' files (the sticky bit) may refuse the rename.
         return Refused(error) ? RewriteInPlace(handle, bytes, size) : error;
     }
+    if (closed != 0) return closed;
     error = Step(SaveStep::SyncFolder);
     return error != 0 ? error : SyncFolder(path);
 }
