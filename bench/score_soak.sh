@@ -235,7 +235,7 @@ part_full() {
             if [ "${kind#missing}" = "$kind" ]; then
                 lost=$((lost + $(missing_from "$mnt/fourfall.hsc" "${table_records[@]}")))
             fi
-            temp_left=$((temp_left + $(find "$mnt" -name 'fourfall.hsc.*' | wc -l)))
+            temp_left=$((temp_left + $(find "$mnt" -name 'fourfall.hsc.*' -o -name '.fourfall.hsc.*' | wc -l)))
         done
     done
     umount "$mnt"

@@ -211,18 +211,19 @@ int WriteNewFile(int fd, const uint8_t* data, size_t size, bool keep, mode_t mod
     return error;
 }
 
-// Gives the unnamed file a name of the save's own, through /proc or, where
-// /proc is missing or closed to this run, by the file itself (AT_EMPTY_PATH,
-// which older kernels grant to privileged runs only).
+// Gives the unnamed file a name of the save's own: by the file itself
+// (AT_EMPTY_PATH, the shorter way, which older kernels grant to privileged
+// runs only), else through /proc. A kill while the link is made still lets
+// it finish, so the shorter it takes, the fewer kills leave the name.
 int LinkIn(const std::string& path, NewFile& made) {
     const std::string self = "/proc/self/fd/" + std::to_string(made.fd);
     for (int tries = 0; tries < 100; ++tries) {
         const std::string temp = Beside(path, OwnName(path));
         int error = Step(SaveStep::Link);
         if (error == 0) {
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            if (linkat(made.fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0 ||
                 (errno != EEXIST &&
-                 linkat(made.fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0)) {
+                 linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
                 made.path = temp;
                 return 0;
             }
