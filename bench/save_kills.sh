@@ -173,7 +173,6 @@ save_calls() {
         { sub(/^[0-9]+ +/, ""); name = $0; sub(/\(.*/, "", name); count[name]++ }
         /^openat\(AT_FDCWD, "\.", O_RDONLY\|O_NONBLOCK\|O_CLOEXEC\|O_DIRECTORY\)/ { from = NR; n = 0 }
         from { calls[++n] = name " " count[name] }
-        from && /^fsync\(/ { syncs++ }
         END { for (i = 1; i <= n; i++) print calls[i] }
     ' "$log" | awk '{ print } /^fsync / { if (++s == 2) exit }'
 }
@@ -203,7 +202,7 @@ part_calls() {
             (cd "$dir" && strace -f -o "$log" -e trace=all "${refuse[@]}" "$headless" \
                 --start "$start" --keys "$keys" >/dev/null)
         fi
-        local call name nth_call
+        local name nth_call
         while read -r name nth_call; do
             # strace takes one injection for each call: the refused open
             # stays as it is.
