@@ -235,10 +235,10 @@ part_full() {
             if [ "${kind#missing}" = "$kind" ]; then
                 lost=$((lost + $(missing_from "$mnt/fourfall.hsc" "${table_records[@]}")))
             fi
-            temp_left=$((temp_left + $(find "$mnt" -name 'fourfall.hsc.*' | wc -l)))
+            temp_left=$((temp_left + $(find "$mnt" -name 'fourfall.hsc.*' -o -name '.fourfall.hsc.*' | wc -l)))
         done
     done
-    umount "$mnt"
+    if mountpoint -q "$mnt"; then umount "$mnt"; fi
     echo "full disk: $((4 * full_trials)) trials ($full_trials each: out of blocks, out of" \
         "inodes, out of inodes with no file yet, out of blocks with no file yet; half of the" \
         "first two with room for one more page or file); saved: $saved; refused with the error" \

@@ -35,12 +35,17 @@ int ReadRecord(int handle, void* record, size_t size);
 int CloseFile(int handle);
 
 // Puts data in place of the contents of the file that handle holds open for
-// writing, under its lock. The data goes to the temporary file <name>.new
-// (one left by a run that crashed is removed first), reaches the disk, takes
-// the old file's permission bits and is renamed over it, and the folder is
-// synced: a failure leaves the old file whole. Where the folder refuses the
-// temporary file for lack of permission, the file is rewritten in place
-// instead, its room claimed before the first byte changes.
+// writing, under its lock. The data goes to a file of the save's own: an
+// unnamed one (O_TMPFILE) where the file system makes them, else one named
+// ".<name>.XXXXXX" (six letters or digits) made with O_EXCL beside it. It
+// reaches the disk with the old file's permission bits when that was a
+// regular file (else the umask's for a new file), takes such a name if it
+// had none, is renamed over the old file, and the folder is synced: a failure
+// leaves the old file whole and removes what it made. Regular files of this
+// user under those names are what a killed save left, and go first; nothing
+// else in the folder is touched. Where the folder refuses the new file for
+// lack of permission, the file is rewritten in place instead, its room
+// claimed before the first byte changes.
 int ReplaceFile(const CountedString& name, int handle, const void* data, size_t size);
 
 // --- For the tests ---------------------------------------------------------
@@ -48,3 +53,18 @@ int ReplaceFile(const CountedString& name, int handle, const void* data, size_t 
 // The opens of files from now on: the one numbered nth (1 is the next) fails
 // once with error, as a fault of the system would; 0 forgets the fault.
 void FailOpenForTest(int nth, int error);
+
+// The steps of ReplaceFile, each told to the hook before it is taken.
+enum class SaveStep : uint8_t {
+    Unnamed,     // the open of an unnamed file
+    Named,       // the creation of a named file (each name tried)
+    Write,       // the table written
+    Sync,        // the mode given and the file synced
+    Link,        // the unnamed file given a name (each name tried)
+    Rename,      // the rename over the old file
+    SyncFolder,  // the folder synced
+};
+// Returns 0 to let the step go on, or the error it fails with.
+using SaveStepHook = int (*)(SaveStep step);
+// The hook from now on; nullptr for none.
+void SetSaveStepHookForTest(SaveStepHook hook);

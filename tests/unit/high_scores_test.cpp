@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -97,6 +99,30 @@ ino_t InodeOf(const char* path) {
     return stat(path, &st) == 0 ? st.st_ino : 0;
 }
 
+// What the save's steps meet: no unnamed files (as on a file system without
+// them), a fault at one step, or a kill there.
+struct StepPlan {
+    bool noUnnamed = false;
+    int step = -1;  // the SaveStep met; -1 is none
+    int error = 0;  // the error it fails with
+    bool kill = false;
+};
+StepPlan gSteps;
+
+int PlannedStep(SaveStep step) {
+    if (step == SaveStep::Unnamed && gSteps.noUnnamed) return EOPNOTSUPP;
+    if (static_cast<int>(step) != gSteps.step) return 0;
+    if (gSteps.kill) raise(SIGKILL);
+    return gSteps.error;
+}
+
+// The saves from now on make named files only, as where the file system has
+// no unnamed ones, or unnamed ones again.
+void NoUnnamedFiles(bool none) {
+    gSteps.noUnnamed = none;
+    SetSaveStepHookForTest(PlannedStep);
+}
+
 class HighScoresTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -113,6 +139,8 @@ class HighScoresTest : public ::testing::Test {
     }
     void TearDown() override {
         FailOpenForTest(0, 0);
+        SetSaveStepHookForTest(nullptr);
+        gSteps = StepPlan{};
         Drain();
         EXPECT_EQ(chdir(saved_.c_str()), 0);
         std::filesystem::remove_all(dir_);
@@ -624,28 +652,316 @@ TEST_F(HighScoresTest, MissingFileThatCannotBeMadeKeepsNoScoreAndSaysNothing) {
     }
 }
 
-// A temporary file left by a run that crashed is removed by the next one
-// that writes, a link in its place too, without touching what it points at.
-TEST_F(HighScoresTest, TemporaryFileOfACrashedRunIsRemoved) {
+// Whatever stands at fourfall.hsc.new, the name of an earlier save's
+// temporary file, is the user's: the record is saved beside it and it stays
+// as it was, whether the save's file is unnamed or named.
+TEST_F(HighScoresTest, WhatStandsAtTheOldTemporaryNameIsLeftAlone) {
     const std::string outside = MakeTempDir();
     const std::string target = outside + "/kept";
-    WriteFile(target, "kept");
-    for (bool link : {false, true}) {
-        SCOPED_TRACE(link ? "a link" : "a file");
+    const char kNew[] = "fourfall.hsc.new";
+    struct Thing {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check;  // it is as it was made
+    };
+    const Thing things[] = {
+        {"an empty folder", [&] { ASSERT_EQ(mkdir(kNew, 0755), 0); },
+         [&] { EXPECT_EQ(DirEntries(kNew), std::vector<std::string>{}); }},
+        {"a folder with a file",
+         [&] {
+             ASSERT_EQ(mkdir(kNew, 0755), 0);
+             WriteFile(std::string(kNew) + "/inside", "x");
+         },
+         [&] { EXPECT_EQ(ReadFile(std::string(kNew) + "/inside"), "x"); }},
+        {"a file", [&] { WriteFile(kNew, Recs({999}).substr(0, 40)); },
+         [&] { EXPECT_EQ(ReadFile(kNew), Recs({999}).substr(0, 40)); }},
+        {"a link to a file", [&] { ASSERT_EQ(symlink(target.c_str(), kNew), 0); },
+         [&] {
+             char to[4096];
+             const ssize_t n = readlink(kNew, to, sizeof to);
+             EXPECT_EQ(std::string(to, n > 0 ? static_cast<size_t>(n) : 0), target);
+         }},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink("nowhere/at/all", kNew), 0); },
+         [&] { EXPECT_FALSE(std::filesystem::exists(kNew)); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(kNew, 0644), 0); },
+         [&] { EXPECT_TRUE(std::filesystem::is_fifo(kNew)); }},
+    };
+    for (bool named : {false, true}) {
+        for (const Thing& t : things) {
+            SCOPED_TRACE(std::string(t.what) + (named ? ", a named file" : ", an unnamed file"));
+            OpenTestScreen();
+            Drain();
+            WriteFile(target, "kept");
+            WriteFile(kFile, Recs({500}));
+            t.make();
+            struct stat before;
+            ASSERT_EQ(lstat(kNew, &before), 0);
+            NoUnnamedFiles(named);
+            Score = 200;
+            Type("Di\rq");
+            ASSERT_EQ(Run(1), -1);
+            EXPECT_EQ(ReadFile(kFile), Recs({500}) + Rec("Di", 200));
+            EXPECT_EQ(DirEntries(), (std::vector<std::string>{kFile, kNew}));
+            struct stat after;
+            ASSERT_EQ(lstat(kNew, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            t.check();
+            EXPECT_EQ(ReadFile(target), "kept");
+            std::filesystem::remove_all(kNew);
+        }
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// The names a save gives its own files.
+bool IsOwnName(const std::string& name) {
+    const std::string stem = ".fourfall.hsc.";
+    if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.begin() + stem.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// A kill at each step of a save: the old table or the new one, and at most
+// one file of the save's own (between its name and the rename, or while a
+// named file is written), which the next save removes.
+TEST_F(HighScoresTest, AKillAtAnyStepLeavesTheOldTableOrTheNewAndTheNextSaveRemovesTheRest) {
+    struct Kill {
+        SaveStep step;
+        bool named;
+        bool leftover;  // a file of the save's own stays
+    };
+    const Kill kills[] = {
+        {SaveStep::Unnamed, false, false},   {SaveStep::Write, false, false},
+        {SaveStep::Sync, false, false},      {SaveStep::Link, false, false},
+        {SaveStep::Rename, false, true},     {SaveStep::SyncFolder, false, false},
+        {SaveStep::Named, true, false},      {SaveStep::Write, true, true},
+        {SaveStep::Sync, true, true},        {SaveStep::Rename, true, true},
+        {SaveStep::SyncFolder, true, false},
+    };
+    const std::string old = Recs({500, 300});
+    const std::string saved = old + Rec("Di", 200);
+    for (const Kill& k : kills) {
+        SCOPED_TRACE("killed at step " + std::to_string(static_cast<int>(k.step)) +
+                     (k.named ? ", a named file" : ", an unnamed file"));
         OpenTestScreen();
         Drain();
-        WriteFile(kFile, Recs({500}));
-        if (link) {
-            ASSERT_EQ(symlink(target.c_str(), "fourfall.hsc.new"), 0);
-        } else {
-            WriteFile("fourfall.hsc.new", Recs({999}).substr(0, 40));
+        WriteFile(kFile, old);
+        WriteFile("fourfall.hsc.new", "the user's");
+        Score = 200;
+        Type("Di\rq");
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            NoUnnamedFiles(k.named);
+            gSteps.step = static_cast<int>(k.step);
+            gSteps.kill = true;
+            Run(1);
+            _exit(0);
         }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        Drain();
+        const bool renamed = k.step == SaveStep::SyncFolder;
+        EXPECT_EQ(ReadFile(kFile), renamed ? saved : old);
+        std::vector<std::string> entries = DirEntries();
+        const auto own = std::count_if(entries.begin(), entries.end(), IsOwnName);
+        EXPECT_EQ(own, k.leftover ? 1 : 0);
+        if (k.leftover && k.step == SaveStep::Rename) {
+            // Whole and on the disk: only the rename was missing.
+            for (const std::string& e : entries)
+                if (IsOwnName(e)) {
+                    EXPECT_EQ(ReadFile(e), saved);
+                }
+        }
+        EXPECT_EQ(entries.size(), 2u + static_cast<size_t>(own));
+        // The next save, with unnamed files or without.
+        for (bool named : {k.named, !k.named}) {
+            OpenTestScreen();
+            Drain();
+            NoUnnamedFiles(named);
+            Score = 100;
+            Type("Ed\rq");
+            ASSERT_EQ(Run(1), -1);
+            NoUnnamedFiles(false);
+        }
+        const std::string want = renamed ? Recs({500, 300}) + Rec("Di", 200) : old;
+        EXPECT_EQ(ReadFile(kFile), want + Rec("Ed", 100) + Rec("Ed", 100));
+        EXPECT_EQ(DirEntries(), (std::vector<std::string>{kFile, "fourfall.hsc.new"}));
+        EXPECT_EQ(ReadFile("fourfall.hsc.new"), "the user's");
+        std::filesystem::remove("fourfall.hsc.new");
+    }
+}
+
+// A step of the save that fails: the old table stays, nothing is left, and
+// the run stops with the error report as for any failed save. An unnamed
+// file that cannot be linked in gives way to a named one.
+TEST_F(HighScoresTest, AFailingStepKeepsTheOldTableAndLeavesNothing) {
+    struct Fault {
+        bool named;
+        SaveStep step;
+        int error;
+        int code;  // the run's exit code, -1 when it saves
+        const char* line;
+    };
+    const Fault faults[] = {
+        {false, SaveStep::Unnamed, ENOSPC, ENOSPC, "cannot replace"},
+        {false, SaveStep::Unnamed, EISDIR, -1, ""},
+        {false, SaveStep::Unnamed, EINVAL, -1, ""},
+        {false, SaveStep::Write, WriteFault, WriteFault, "cannot write a record of"},
+        {false, SaveStep::Sync, EIO, EIO, "cannot replace"},
+        {false, SaveStep::Link, EIO, -1, ""},
+        {false, SaveStep::Link, EEXIST, -1, ""},
+        {false, SaveStep::Rename, EIO, EIO, "cannot replace"},
+        {true, SaveStep::Named, ENOSPC, ENOSPC, "cannot replace"},
+        {true, SaveStep::Named, EEXIST, EEXIST, "cannot replace"},
+        {true, SaveStep::Write, WriteFault, WriteFault, "cannot write a record of"},
+        {true, SaveStep::Sync, EIO, EIO, "cannot replace"},
+        {true, SaveStep::Rename, EIO, EIO, "cannot replace"},
+        {true, SaveStep::Rename, EXDEV, EXDEV, "cannot replace"},
+    };
+    const std::string old = Recs({500, 300});
+    for (const Fault& f : faults) {
+        SCOPED_TRACE("step " + std::to_string(static_cast<int>(f.step)) + " fails with " +
+                     std::to_string(f.error) + (f.named ? ", a named file" : ", an unnamed file"));
+        OpenTestScreen();
+        Drain();
+        WriteFile(kFile, old);
+        ASSERT_EQ(chmod(kFile, 0640), 0);
+        Score = 200;
+        Type("Di\rq");
+        NoUnnamedFiles(f.named);
+        gSteps.step = static_cast<int>(f.step);
+        gSteps.error = f.error;
+        testing::internal::CaptureStdout();
+        const int code = Run(1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        gSteps = StepPlan{};
+        EXPECT_EQ(code, f.code);
+        EXPECT_EQ(ReadFile(kFile), f.code < 0 ? old + Rec("Di", 200) : old);
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        struct stat st;
+        ASSERT_EQ(stat(kFile, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (f.code > 0) {
+            EXPECT_EQ(
+                out, "Runtime error " + std::to_string(f.code) + ": " + f.line + " fourfall.hsc\n");
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+// The new file's mode: a regular file's own bits, whatever the umask; for
+// anything else at the name (a link to /dev/null) the umask's for a new file.
+// A link to a file is replaced by a file and its target left as it was.
+TEST_F(HighScoresTest, TheNewFilesModeIsTheOldFilesOrTheUsualOne) {
+    const std::string outside = MakeTempDir();
+    const std::string target = outside + "/table";
+    struct Mode {
+        const char* what;
+        std::function<void()> make;
+        mode_t umask;
+        mode_t want;
+    };
+    const Mode modes[] = {
+        {"a file of mode 0604", [&] { WriteFile(kFile, Recs({500})), chmod(kFile, 0604); }, 077,
+         0604},
+        {"a file of mode 0660", [&] { WriteFile(kFile, Recs({500})), chmod(kFile, 0660); }, 022,
+         0660},
+        {"no file", [] {}, 027, 0640},
+        {"a link to /dev/null, umask 022", [] { ASSERT_EQ(symlink("/dev/null", kFile), 0); }, 022,
+         0644},
+        {"a link to /dev/null, umask 077", [] { ASSERT_EQ(symlink("/dev/null", kFile), 0); }, 077,
+         0600},
+        {"a link to a file of mode 0640",
+         [&] {
+             WriteFile(target, Recs({500}));
+             ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+             ASSERT_EQ(symlink(target.c_str(), kFile), 0);
+         },
+         022, 0640},
+    };
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    for (bool named : {false, true}) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(m.what) + (named ? ", a named file" : ", an unnamed file"));
+            OpenTestScreen();
+            Drain();
+            std::filesystem::remove(kFile);
+            std::filesystem::remove(target);
+            m.make();
+            NoUnnamedFiles(named);
+            Score = 200;
+            Type("Di\rq");
+            const mode_t was = umask(m.umask);
+            const int code = Run(1);
+            umask(was);
+            EXPECT_EQ(code, -1);
+            struct stat st;
+            ASSERT_EQ(lstat(kFile, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, m.want);
+            EXPECT_NE(ReadFile(kFile).find(Rec("Di", 200)), std::string::npos);
+            EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        }
+    }
+    // The device is as it was, and so is the linked file.
+    struct stat now;
+    ASSERT_EQ(stat("/dev/null", &now), 0);
+    EXPECT_EQ(now.st_mode, null.st_mode);
+    EXPECT_EQ(now.st_rdev, null.st_rdev);
+    EXPECT_EQ(ReadFile(target), Recs({500}));
+    std::filesystem::remove_all(outside);
+}
+
+// The next save removes the regular files of this user under the save's own
+// names, and nothing else: a link or a folder under such a name, another
+// user's file, names that are near it.
+TEST_F(HighScoresTest, LeftoversOfTheSavesOwnGoAndLookAlikesStay) {
+    const std::string outside = MakeTempDir();
+    const std::string target = outside + "/kept";
+    const std::vector<std::string> gone = {".fourfall.hsc.Ab3xYz", ".fourfall.hsc.000000"};
+    std::vector<std::string> kept = {
+        ".fourfall.hsc.LnkLnk",  ".fourfall.hsc.DirDir", ".fourfall.hsc.abc",
+        ".fourfall.hsc.ABCDEFG", "fourfall.hsc.Ab3xYz",  ".fourfall.hsc.Ab-xYz",
+        ".fourfall.hsc.Ab3xY.",  "fourfall.hsc.new",
+    };
+    const bool root = geteuid() == 0;
+    if (root) kept.push_back(".fourfall.hsc.Other1");
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a named file" : "an unnamed file");
+        OpenTestScreen();
+        Drain();
+        WriteFile(target, "kept");
+        WriteFile(kFile, Recs({500}));
+        for (const std::string& g : gone) WriteFile(g, Recs({1}));
+        for (const std::string& k : kept) {
+            if (k == ".fourfall.hsc.LnkLnk") {
+                ASSERT_EQ(symlink(target.c_str(), k.c_str()), 0);
+            } else if (k == ".fourfall.hsc.DirDir") {
+                ASSERT_EQ(mkdir(k.c_str(), 0755), 0);
+            } else {
+                WriteFile(k, "a user's");
+            }
+        }
+        if (root) {
+            ASSERT_EQ(chown(".fourfall.hsc.Other1", 65534, 65534), 0);
+        }
+        NoUnnamedFiles(named);
         Score = 200;
         Type("Di\rq");
         ASSERT_EQ(Run(1), -1);
         EXPECT_EQ(ReadFile(kFile), Recs({500}) + Rec("Di", 200));
-        EXPECT_EQ(DirEntries(), std::vector<std::string>{kFile});
+        std::vector<std::string> want = kept;
+        want.push_back(kFile);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(DirEntries(), want);
         EXPECT_EQ(ReadFile(target), "kept");
+        for (const std::string& k : kept) std::filesystem::remove_all(k);
     }
     std::filesystem::remove_all(outside);
 }

@@ -38,7 +38,8 @@ void Note(int fd) {
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         gSynced.push_back("folder:" + ReadFile(std::string(link) + "/fourfall.hsc"));
     } else {
-        gSynced.push_back(ReadFile(link));
+        // Read through the descriptor: a file with no name yet has none to open.
+        gSynced.push_back(ReadFile(proc));
     }
 }
 
