@@ -18,6 +18,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "gamepad_window.h"
 #include "graphics.h"
 #include "key_map.h"
 #include "keyboard.h"
@@ -441,6 +442,19 @@ void OnText(const char* text) {
     for (size_t i = 0; i < n; ++i) EnqueueKeystroke(chars[i], 0);
 }
 
+// A gamepad's press types as a key does: it ends a pause and is swallowed
+// then, and the name button types its characters as text.
+void OnPadPress(const PadPress& press) {
+    if (gPaused) {
+        if (!press.repeat) gPaused = false;
+        return;
+    }
+    if (press.key.kind == PadKey::Key) EnqueueKeystroke(press.key.ch, press.key.scan);
+    if (press.key.kind == PadKey::Name) {
+        for (char c : GamepadName()) EnqueueKeystroke(static_cast<uint8_t>(c), 0);
+    }
+}
+
 void OnWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -470,6 +484,8 @@ void Handle(const SDL_Event& e) {
             OnWindowEvent(e.window);
             break;
         default:
+            if (PadPress press; HandleGamepadEvent(e, press) && press.key.kind != PadKey::None)
+                OnPadPress(press);
             break;
     }
 }
@@ -639,6 +655,7 @@ void BackendOpenWindow() {
         SDL_ShowWindow(gWindow);
     }
     SDL_StartTextInput();
+    OpenGamepads();
     if (const char* log = std::getenv("FOURFALL_TIMING_LOG"); log && *log) {
         // Written out when the window closes: a write a line would be most of
         // what a keyless game costs.
@@ -655,6 +672,7 @@ void BackendCloseWindow() {
     gPacing = false;
     BackendWakeUs = INT64_MAX;
     CloseAudio();
+    CloseGamepads();
     if (gTiming) std::fclose(gTiming);
     gTiming = nullptr;
     if (gShown.stage) SDL_FreeSurface(gShown.stage);
