@@ -9,8 +9,9 @@
 
 namespace {
 
-// The name entry holds 20 characters.
-constexpr size_t kNameLength = 20;
+// The name is typed in one go, into a keyboard queue of 15 keystrokes (the
+// name entry holds 20).
+constexpr size_t kNameLength = 15;
 
 constexpr PadKey Char(char c) { return {PadKey::Key, static_cast<uint8_t>(c), 0}; }
 constexpr PadKey Control(uint8_t ch, uint8_t scan) { return {PadKey::Key, ch, scan}; }
@@ -19,22 +20,22 @@ constexpr PadKey Control(uint8_t ch, uint8_t scan) { return {PadKey::Key, ch, sc
 // face buttons drop, erase and switch, and each button types a keystroke of
 // its own, so that all the keys the screens read are there.
 constexpr PadKey kKeys[PadInputCount] = {
-    Char('7'),                               // DpadLeft: left; level 7
-    Char('9'),                               // DpadRight: right; level 9
-    Char('4'),                               // DpadDown: down; level 4
-    Char('8'),                               // DpadUp: rotate; level 8
-    Char(' '),                               // A: drop
-    Control(KeyBackspace, ScanBackspace),    // B: the name entry's erase
-    Char('1'),                               // X: the preview; level 1
-    Char('6'),                               // Y: a level up; level 6
-    Char('-'),                               // LeftShoulder: the block style back
-    Char('+'),                               // RightShoulder: the block style on
-    Char('L'),                               // LeftTrigger: the table; the next kind
-    Char('S'),                               // RightTrigger: sound on or off
-    Control(KeyEscape, ScanEscape),          // Back: the game's end, the quit question
-    Control(KeyEnter, ScanEnter),            // Start: a game, the name's end
-    Char('I'),                               // LeftStick: the help page
-    {PadKey::Name, 0, 0},                    // RightStick: the name
+    Char('7'),                             // DpadLeft: left; level 7
+    Char('9'),                             // DpadRight: right; level 9
+    Char('4'),                             // DpadDown: down; level 4
+    Char('8'),                             // DpadUp: rotate; level 8
+    Char(' '),                             // A: drop
+    Control(KeyBackspace, ScanBackspace),  // B: the name entry's erase
+    Char('1'),                             // X: the preview; level 1
+    Char('6'),                             // Y: a level up; level 6
+    Char('-'),                             // LeftShoulder: the block style back
+    Char('+'),                             // RightShoulder: the block style on
+    Char('L'),                             // LeftTrigger: the table; the next kind
+    Char('S'),                             // RightTrigger: sound on or off
+    Control(KeyEscape, ScanEscape),        // Back: the game's end, the quit question
+    Control(KeyEnter, ScanEnter),          // Start: a game, the name's end
+    Char('I'),                             // LeftStick: the help page
+    {PadKey::Name, 0, 0},                  // RightStick: the name
 };
 
 bool Accepted(char c) {
@@ -55,29 +56,63 @@ bool PadInputRepeats(PadInput input) {
 
 bool PadInputOfButton(SDL_GameControllerButton button, PadInput& input) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input = PadInput::DpadLeft; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input = PadInput::DpadRight; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input = PadInput::DpadDown; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: input = PadInput::DpadUp; return true;
-        case SDL_CONTROLLER_BUTTON_A: input = PadInput::A; return true;
-        case SDL_CONTROLLER_BUTTON_B: input = PadInput::B; return true;
-        case SDL_CONTROLLER_BUTTON_X: input = PadInput::X; return true;
-        case SDL_CONTROLLER_BUTTON_Y: input = PadInput::Y; return true;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: input = PadInput::LeftShoulder; return true;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: input = PadInput::RightShoulder; return true;
-        case SDL_CONTROLLER_BUTTON_BACK: input = PadInput::Back; return true;
-        case SDL_CONTROLLER_BUTTON_START: input = PadInput::Start; return true;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: input = PadInput::LeftStick; return true;
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: input = PadInput::RightStick; return true;
-        default: return false;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            input = PadInput::DpadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            input = PadInput::DpadRight;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            input = PadInput::DpadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            input = PadInput::DpadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_A:
+            input = PadInput::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            input = PadInput::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            input = PadInput::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            input = PadInput::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            input = PadInput::LeftShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            input = PadInput::RightShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            input = PadInput::Back;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            input = PadInput::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            input = PadInput::LeftStick;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            input = PadInput::RightStick;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool PadInputOfAxis(SDL_GameControllerAxis axis, PadInput& input) {
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: input = PadInput::LeftTrigger; return true;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: input = PadInput::RightTrigger; return true;
-        default: return false;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            input = PadInput::LeftTrigger;
+            return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            input = PadInput::RightTrigger;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -52,5 +52,6 @@ bool PadInputOfAxis(SDL_GameControllerAxis axis, PadInput& input);
 // The name the name button types: the account's login name as the name
 // entry takes it.
 std::string GamepadName();
-// name as the name entry takes it: spaces, digits and letters, 20 at most.
+// name as the name entry takes it: its spaces, digits and letters, 15 at
+// most, as many as the keyboard queue holds at once.
 std::string NameForEntry(const char* name);

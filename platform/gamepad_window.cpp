@@ -150,9 +150,10 @@ void Attach() {
                      SDL_GetError());
         std::exit(1);
     }
-    // The triggers rest released, not at the middle of the axis.
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    // A trigger's whole travel is the joystick axis' whole range: at rest it
+    // is at the bottom, not at the middle.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
     gVirtual.push_back(joystick);
 }
 
@@ -172,15 +173,21 @@ void RunScript() {
     while (gNextStep < gScript.size() && gScript[gNextStep].ms <= now) {
         const Step& s = gScript[gNextStep++];
         switch (s.kind) {
-            case Step::Attach: Attach(); break;
-            case Step::Detach: Detach(); break;
+            case Step::Attach:
+                Attach();
+                break;
+            case Step::Detach:
+                Detach();
+                break;
             case Step::Button:
                 if (!gVirtual.empty())
                     SDL_JoystickSetVirtualButton(gVirtual.back(), s.index, s.down ? 1 : 0);
                 break;
             case Step::Axis:
                 if (!gVirtual.empty())
-                    SDL_JoystickSetVirtualAxis(gVirtual.back(), s.index, s.down ? 32767 : 0);
+                    SDL_JoystickSetVirtualAxis(
+                        gVirtual.back(), s.index,
+                        s.down ? SDL_JOYSTICK_AXIS_MAX : SDL_JOYSTICK_AXIS_MIN);
                 break;
         }
     }
@@ -206,8 +213,8 @@ bool Press(SDL_JoystickID id, PadInput input, PadPress& press) {
         gHeld.on = true;
         gHeld.id = id;
         gHeld.input = input;
-        gHeld.timer = SDL_AddTimer(kRepeatDelayMs, RepeatCallback,
-                                   reinterpret_cast<void*>(gHeld.generation));
+        gHeld.timer =
+            SDL_AddTimer(kRepeatDelayMs, RepeatCallback, reinterpret_cast<void*>(gHeld.generation));
     }
     return press.key.kind != PadKey::None;
 }
