@@ -498,7 +498,7 @@ void WaitWhilePaused() {
     while (gPaused && !gHeldClose) {
         PresentIfChanged();
         SDL_Event e;
-        if (SDL_WaitEvent(&e)) Handle(e);
+        if (WaitForEvent(e, -1)) Handle(e);
     }
     gPaused = false;
     gOffsetUs -= WallUs() - gPausedAtUs;
@@ -518,7 +518,7 @@ void PumpEvents() {
 // Waits up to ms (-1: no limit) for an event and handles all that came.
 void WaitEvents(int ms) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    if (WaitForEvent(e, ms)) {
         Handle(e);
         PumpEvents();
     }
@@ -576,7 +576,7 @@ void SleepUntilKey() {
                 std::clamp<int64_t>((next - WallVirtualUs() + 999) / 1000, 0, 1000000));
         }
         SDL_Event e;
-        const bool got = SDL_WaitEventTimeout(&e, limitMs);
+        const bool got = WaitForEvent(e, limitMs);
         if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
         if (got) {
             Handle(e);
@@ -744,8 +744,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
         const int64_t end = std::min(gIdleUntilUs, NextReplayUs());
         const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
         SDL_Event e;
-        const bool got =
-            wake == INT64_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, MsUntil(wake));
+        const bool got = WaitForEvent(e, wake == INT64_MAX ? -1 : MsUntil(wake));
         if (got) {
             Handle(e);
             PumpEvents();

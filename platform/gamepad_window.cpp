@@ -21,6 +21,9 @@ constexpr Uint32 kRepeatIntervalMs = 50;
 // quarter of it, so a trigger resting near the middle does not chatter.
 constexpr Sint16 kTriggerPressed = 16384;
 constexpr Sint16 kTriggerReleased = 8192;
+// While a joystick is present, events are looked for this often: SDL reads
+// joysticks only when it looks, and would look every millisecond.
+constexpr Uint32 kPollMs = 8;
 // The hook's taps last this long, longer than a pump of the events takes.
 constexpr Uint32 kTapMs = 40;
 
@@ -319,4 +322,18 @@ bool HandleGamepadEvent(const SDL_Event& e, PadPress& press) {
         press.repeat = true;
     }
     return true;
+}
+
+bool WaitForEvent(SDL_Event& e, int ms) {
+    if (SDL_NumJoysticks() == 0) {
+        // The X connection alone: SDL sleeps until an event comes.
+        return (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) == 1;
+    }
+    const Uint64 end = ms < 0 ? UINT64_MAX : SDL_GetTicks64() + static_cast<Uint64>(ms);
+    for (;;) {
+        if (SDL_PollEvent(&e)) return true;
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= end) return false;
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kPollMs)));
+    }
 }

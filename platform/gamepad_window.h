@@ -17,3 +17,8 @@ void OpenGamepads();
 void CloseGamepads();
 // True when e was the gamepads' own; press is what it typed, if anything.
 bool HandleGamepadEvent(const SDL_Event& e, PadPress& press);
+
+// Waits up to ms milliseconds (-1: no limit) for an event, as
+// SDL_WaitEventTimeout does. While a joystick is present SDL would look for
+// one every millisecond; this looks every few.
+bool WaitForEvent(SDL_Event& e, int ms);
