@@ -44,6 +44,26 @@ bool Accepted(char c) {
 
 }  // namespace
 
+const char GamepadNotes[] =
+    "Gamepads, any number, plugged in or out at any time, type the game's keys\n"
+    "(the digits choose the level in the menu):\n"
+    "  D-pad              7 9 4 8: left, right, down, rotate\n"
+    "  A                  Space: drop\n"
+    "  B                  Backspace\n"
+    "  X                  1: show or hide the next piece\n"
+    "  Y                  6: one level up\n"
+    "  shoulders          - (left), + (right): the block style\n"
+    "  left trigger       L: the table (in a game: the next kind)\n"
+    "  right trigger      S: sound on or off\n"
+    "  Back               Esc: end a game, quit (Back again confirms)\n"
+    "  Start              Enter: play, end the name\n"
+    "  left stick, press  I: the help page\n"
+    "  right stick, press your login name, as the name entry takes it\n"
+    "A held D-pad direction repeats as a held key does. Without a keyboard the\n"
+    "levels 2, 3 and 5 are reached by raising the level in a game (Y), and a\n"
+    "name is made of the login name and the characters above.\n"
+    "\n";
+
 PadKey MapPadInput(PadInput input) {
     const auto i = static_cast<size_t>(input);
     return i < PadInputCount ? kKeys[i] : PadKey{};

@@ -55,3 +55,6 @@ std::string GamepadName();
 // name as the name entry takes it: its spaces, digits and letters, 15 at
 // most, as many as the keyboard queue holds at once.
 std::string NameForEntry(const char* name);
+
+// The mapping, for the window's --help.
+extern const char GamepadNotes[];
