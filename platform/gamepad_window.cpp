@@ -1,13 +1,12 @@
 // Controllers are opened on SDL_CONTROLLERDEVICEADDED (SDL sends one for each
 // present at the start) and closed on SDL_CONTROLLERDEVICEREMOVED. A held
 // D-pad direction repeats through an SDL timer that exists only while one is
-// held; nothing wakes the process for the gamepads otherwise.
+// held. Without a joystick nothing wakes the process for them.
 #include "gamepad_window.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ namespace {
 constexpr Uint32 kRepeatDelayMs = 400;
 constexpr Uint32 kRepeatIntervalMs = 50;
 // A trigger counts as pressed past half its travel and as released below a
-// quarter of it, so a trigger resting near the middle does not chatter.
+// quarter of it, so a trigger held near the mark does not type again and
+// again.
 constexpr Sint16 kTriggerPressed = 16384;
 constexpr Sint16 kTriggerReleased = 8192;
 // While a joystick is present, events are looked for this often: SDL reads
