@@ -22,6 +22,7 @@
 
 #include "backend.h"
 #include "clock.h"
+#include "gamepad_window.h"
 #include "graphics.h"
 #include "key_map.h"
 #include "keyboard.h"
@@ -458,6 +459,19 @@ void OnText(const char* text) {
     for (size_t i = 0; i < n; ++i) EnqueueKeystroke(chars[i], 0);
 }
 
+// A gamepad's press types as a key does: it ends a pause and is swallowed
+// then, and the name button types its characters as text.
+void OnPadPress(const PadPress& press) {
+    if (gPaused) {
+        if (!press.repeat) gPaused = false;
+        return;
+    }
+    if (press.key.kind == PadKey::Key) EnqueueKeystroke(press.key.ch, press.key.scan);
+    if (press.key.kind == PadKey::Name) {
+        for (char c : GamepadName()) EnqueueKeystroke(static_cast<uint8_t>(c), 0);
+    }
+}
+
 void OnWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -487,6 +501,8 @@ void Handle(const SDL_Event& e) {
             OnWindowEvent(e.window);
             break;
         default:
+            if (PadPress press; HandleGamepadEvent(e, press) && press.key.kind != PadKey::None)
+                OnPadPress(press);
             break;
     }
 }
@@ -499,7 +515,7 @@ void WaitWhilePaused() {
     while (gPaused && !gHeldClose) {
         PresentIfChanged();
         SDL_Event e;
-        if (SDL_WaitEvent(&e)) Handle(e);
+        if (WaitForEvent(e, -1)) Handle(e);
     }
     gPaused = false;
     gOffsetUs -= WallUs() - gPausedAtUs;
@@ -519,7 +535,7 @@ void PumpEvents() {
 // Waits up to ms (-1: no limit) for an event and handles all that came.
 void WaitEvents(int ms) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    if (WaitForEvent(e, ms)) {
         Handle(e);
         PumpEvents();
     }
@@ -577,7 +593,7 @@ void SleepUntilKey() {
                 std::clamp<int64_t>((next - WallVirtualUs() + 999) / 1000, 0, 1000000));
         }
         SDL_Event e;
-        const bool got = SDL_WaitEventTimeout(&e, limitMs);
+        const bool got = WaitForEvent(e, limitMs);
         if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
         if (got) {
             Handle(e);
@@ -693,6 +709,7 @@ void BackendOpenWindow() {
         SDL_ShowWindow(gWindow);
     }
     SDL_StartTextInput();
+    OpenGamepads();
     if (const char* log = std::getenv("FOURFALL_TIMING_LOG"); log && *log) {
         // Written out when the window closes: a write a line would be most of
         // what a keyless game costs.
@@ -709,6 +726,7 @@ void BackendCloseWindow() {
     gPacing = false;
     BackendWakeUs = INT64_MAX;
     CloseAudio();
+    CloseGamepads();
     if (gTiming) std::fclose(gTiming);
     gTiming = nullptr;
     if (gShown.stage) SDL_FreeSurface(gShown.stage);
@@ -780,8 +798,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
         const int64_t end = std::min(gIdleUntilUs, NextReplayUs());
         const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
         SDL_Event e;
-        const bool got =
-            wake == INT64_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, MsUntil(wake));
+        const bool got = WaitForEvent(e, wake == INT64_MAX ? -1 : MsUntil(wake));
         if (got) {
             Handle(e);
             PumpEvents();

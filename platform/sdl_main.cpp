@@ -11,6 +11,7 @@
 #include "console.h"
 #include "data_folder.h"
 #include "frame/frame.h"
+#include "gamepad.h"
 #include "recording.h"
 #include "window.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
             return true;
         };
     };
-    const std::string notes = std::string(kNotes) + DataFolderNotes;
+    const std::string notes = std::string(kNotes) + GamepadNotes + DataFolderNotes;
     CommandLine line{"fourfall",
                      "Fourfall, the falling-block puzzle game, in a window.",
                      notes.c_str(),

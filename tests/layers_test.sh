@@ -20,7 +20,8 @@ set -euo pipefail
 
 LAYERS=(platform state ui game menus frame)
 ENTRY_POINTS=(platform/sdl_main.cpp platform/headless_main.cpp)
-BACKEND_HEADERS=(platform/backend.h platform/headless.h platform/key_map.h platform/presenter.h platform/window.h)
+BACKEND_HEADERS=(platform/backend.h platform/headless.h platform/key_map.h platform/presenter.h platform/window.h
+    platform/gamepad.h platform/gamepad_window.h)
 
 # Prints one line per fault in the tree at $1; returns 1 when there is any.
 check_tree() {
