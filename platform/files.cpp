@@ -136,7 +136,9 @@ std::string OwnName(const std::string& path) {
             b = static_cast<uint8_t>(mix >> 56);
         }
     }
-    std::string name = "." + BaseOf(path) + ".";
+    std::string name(1, '.');
+    name += BaseOf(path);
+    name += '.';
     for (uint8_t b : noise) name += TagLetters[b % (sizeof TagLetters - 1)];
     return name;
 }
