@@ -95,7 +95,7 @@ namespace {
     if (!StartHeadless(options, error)) CommandLineError(line, error);
     SetStartDateTime(recording.startDays, recording.startTodUs);
     SetStartupTextMode(3);  // the window's
-    StartReplay(recording);
+    StartReplay(std::move(recording));
     FourfallMain();
 }
 
