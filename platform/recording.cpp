@@ -154,6 +154,14 @@ bool SplitWords(std::string_view line, std::string_view* words, size_t max, size
 
 std::string Quoted(std::string_view text) { return "\"" + PrintableExcerpt(text) + "\""; }
 
+std::string TooLarge(const RecordingLimits& limits) {
+    const size_t mib = size_t{1} << 20;
+    return "larger than the " +
+           (limits.bytes % mib ? std::to_string(limits.bytes) + " bytes"
+                               : std::to_string(limits.bytes / mib) + " MiB") +
+           " a recording may hold";
+}
+
 std::string LimitTime(const RecordingLimits& limits) {
     return FormatRecordedTime(limits.lastUs) + " s (" + std::to_string(limits.lastUs / 3600000000) +
            " hours)";
@@ -334,8 +342,7 @@ bool ReadRecordingPiece(RecordingReader& reader, std::string_view piece) {
     }
     if (over) {
         reader.failed = true;
-        reader.error = "larger than the " + std::to_string(reader.limits.bytes >> 20) + " MiB (" +
-                       std::to_string(reader.limits.bytes) + " bytes) a recording may hold";
+        reader.error = TooLarge(reader.limits);
         return false;
     }
     return true;
@@ -406,8 +413,7 @@ bool LoadRecording(const std::string& path, Recording& out, std::string& error,
     // is stopped by the reader's own count.
     if (static_cast<uint64_t>(st.st_size) > limits.bytes) {
         ::close(fd);
-        error = name + ": larger than the " + std::to_string(limits.bytes >> 20) + " MiB (" +
-                std::to_string(limits.bytes) + " bytes) a recording may hold";
+        error = name + ": " + TooLarge(limits);
         return false;
     }
     char buffer[65536];
