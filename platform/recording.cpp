@@ -24,7 +24,6 @@ namespace {
 
 const char kMagic[] = "fourfall recording 1";
 const char kMagicPrefix[] = "fourfall recording ";
-constexpr size_t kMaxRecordingBytes = 64u << 20;
 constexpr size_t kTableBytesPerLine = 32;  // one score record a line
 
 std::FILE* gRecordFile = nullptr;
