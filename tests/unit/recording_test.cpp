@@ -219,13 +219,13 @@ TEST(RecordingLimits, TheLongestSessionTheWindowCanWriteIsTaken) {
     EXPECT_EQ(back.keys.size(), kRecordingLimits.keys);
     EXPECT_EQ(back.table, r.table);
     EXPECT_EQ(back.closeUs, r.closeUs);
-    EXPECT_EQ(back.keys.back().line, 3 + 1 + MaxRecordedTable / 32 + kRecordingLimits.keys);
+    // Lines 1 to 4 are the head; the table's lines follow.
+    EXPECT_EQ(back.keys.back().line, 4 + MaxRecordedTable / 32 + kRecordingLimits.keys);
     // A key more is one too many.
     r.keys.push_back(r.keys.back());
     EXPECT_FALSE(ParseRecording(FormatRecording(r), back, error));
     EXPECT_EQ(error, "line " +
-                         std::to_string(back.keys.size() + 4 + MaxRecordedTable / 32 +
-                                        kRecordingLimits.keys) +
+                         std::to_string(4 + MaxRecordedTable / 32 + kRecordingLimits.keys + 1) +
                          ": more than the 1000000 keys a recording may hold");
     EXPECT_TRUE(back.keys.empty());
 }
