@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The largest recordings the reader takes, and the time to refuse a huge
-# file. Each largest recording is exactly at every limit at once: 32 MiB,
-# 1,000,000 keys, a score table of 1 MiB, the close at 100 hours, a comment
+# file. Each largest recording is exactly at every limit at once: 16 MiB,
+# 300,000 keys, a score table of 1 MiB, the close at 48 hours, a comment
 # line of 4096 bytes and comment lines to fill up the bytes.
-#   spread  the keys are a long session of games (moves, drops, names),
-#           spaced evenly up to the close
-#   dense   the same keys 10 ms apart, then the close at 100 hours
+# The keys, spaced evenly up to the close unless said otherwise:
+#   session games of ten pieces (turns, moves to and fro, drops), each
+#           ended by Esc, named and shown in the table
+#   games   a short game with sound over and over: s Enter Space Esc x A
+#           Enter q (a whole screen drawn at most keys, a save at every 8th)
+#   moves   Enter 7 9 7 9 8 7 9: games that run on, with moves
+#   tables  L x: the score table and the menu, drawn whole at every key
+#   sound   s 9 Enter 8 7 9 8 7 9 8 Space: games at level 9 with sound
+#   dense   the session's keys 10 ms apart, then the close at 48 hours
 # For each: wall time and peak memory of fourfall-headless --replay (to its
 # close, exit 0), and the peak memory of fourfall --replay in a window of its
 # own Xvfb, read after it has played WINDOW_SECONDS (default 5) s; then the
@@ -29,17 +35,20 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fourfall-limits-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 
-limit_bytes=$((32 << 20))
-limit_keys=1000000
-close_us=$((100 * 3600 * 1000000))
+limit_bytes=$((16 << 20))
+limit_keys=300000
+close_us=$((48 * 3600 * 1000000))
 
-# make_largest OUT GAP_US: GAP_US 0 spreads the keys evenly up to the close.
+# make_largest OUT GAP_US KEYS: KEYS "session" or key words played over and
+# over; GAP_US 0 spreads the keys evenly up to the close.
 make_largest() {
-    local out=$1 gap=$2
-    awk -v keys=$limit_keys -v gap="$gap" -v close_us=$close_us -v limit=$limit_bytes '
+    local out=$1 gap=$2 pattern=$3
+    awk -v keys=$limit_keys -v gap="$gap" -v close_us=$close_us -v limit=$limit_bytes \
+        -v pattern="$pattern" '
     function put(s) { printf "%s\n", s; bytes += length(s) + 1 }
     function key(k,   t) {
-        t = (gap > 0) ? n * gap : int(n * (close_us / keys))
+        if (n >= keys) return
+        t = (gap > 0) ? (n + 1) * gap : int((n + 1) * (close_us / keys))
         put(sprintf("key %d.%06d %s", int(t / 1000000), t % 1000000, k)); n++
     }
     BEGIN {
@@ -53,19 +62,26 @@ make_largest() {
         line = substr(line, 1, 4096)
         put(line)
         n = 0; g = 1
+        count = split(pattern, words, " ")
         while (n < keys) {
+            if (pattern != "session") {
+                for (i = 1; i <= count; i++) key(words[i])
+                continue
+            }
+            # Games of ten pieces, each turned, moved to and fro and dropped,
+            # ended by Esc, named and shown in the table.
             key("Enter")
-            for (p = 0; p < 10 && n < keys; p++) {
+            for (p = 0; p < 10; p++) {
                 r = (p + g) % 4; s = (p * 3 + g) % 9 - 4
                 k = 7; b = 9; if (s > 0) { k = 9; b = 7 }
-                for (i = 0; i < r && n < keys; i++) key("8")
-                for (i = 0; i < (s < 0 ? -s : s) && n < keys; i++) key(k)
+                for (i = 0; i < r; i++) key("8")
+                for (i = 0; i < (s < 0 ? -s : s); i++) key(k)
                 m = 14 - r - (s < 0 ? -s : s)
-                for (i = 0; i < m && n < keys; i++) key((i % 2) ? k : b)
-                if (n < keys) key("Space")
+                for (i = 0; i < m; i++) key((i % 2) ? k : b)
+                key("Space")
             }
             split("Esc x P 1 Enter q", tail, " ")
-            for (i = 1; i <= 6 && n < keys; i++) key(tail[i])
+            for (i = 1; i <= 6; i++) key(tail[i])
             g++
         }
         closing = sprintf("close %d.%06d", int(close_us / 1000000), close_us % 1000000)
@@ -84,9 +100,17 @@ peak_kb() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$1/status" 2>
 echo "fourfall-headless: $headless"
 [ -n "$window" ] && echo "fourfall: $window"
 printf '%-8s %12s %9s %14s %10s %18s\n' recording bytes keys "headless wall" "peak RSS" "window peak RSS"
-for kind in spread dense; do
+kinds=(session games moves tables sound dense)
+for kind in "${kinds[@]}"; do
     rec=$work/$kind.rec
-    if [ "$kind" = spread ]; then make_largest "$rec" 0; else make_largest "$rec" 10000; fi
+    case $kind in
+        session) make_largest "$rec" 0 session ;;
+        games) make_largest "$rec" 0 "s Enter Space Esc x A Enter q" ;;
+        moves) make_largest "$rec" 0 "Enter 7 9 7 9 8 7 9" ;;
+        tables) make_largest "$rec" 0 "L x" ;;
+        sound) make_largest "$rec" 0 "s 9 Enter 8 7 9 8 7 9 8 Space" ;;
+        dense) make_largest "$rec" 10000 session ;;
+    esac
     size=$(stat -c %s "$rec")
     keys=$(grep -c '^key ' "$rec")
     mkdir -p "$work/run"

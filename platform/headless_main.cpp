@@ -103,6 +103,7 @@ namespace {
 
 int main(int argc, char** argv) {
     HeadlessOptions options;
+    options.keepSoundLog = false;
     std::string script;
     bool haveKeys = false;
     int64_t days = DaysFromCivil(2000, 1, 1);

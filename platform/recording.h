@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-// 16 bytes: a recording at its limit of keys holds them in 16 MiB.
+// 16 bytes: a recording at its limit of keys holds them in 4.8 MB.
 struct RecordedKey {
     int64_t us;  // virtual time
     uint8_t ch;
@@ -34,13 +34,13 @@ struct Recording {
 constexpr size_t MaxRecordedTable = 1 << 20;
 
 // What the reader takes (docs/recording.md). The longest session a player
-// could record, hours of fast play, fits many times over, and the largest
+// could record, hours of fast play, fits with room to spare, and the largest
 // recording it takes replays headless in seconds and in little memory.
 struct RecordingLimits {
-    size_t bytes = 32u << 20;                 // of the whole file
-    size_t keys = 1000000;                    // 27 hours at 10 keys a second
-    size_t lineBytes = 4096;                  // of a line, its end aside
-    int64_t lastUs = 100LL * 3600 * 1000000;  // 100 hours: no key or close later
+    size_t bytes = 16u << 20;                // of the whole file
+    size_t keys = 300000;                    // 8 hours at 10 keys a second
+    size_t lineBytes = 4096;                 // of a line, its end aside
+    int64_t lastUs = 48LL * 3600 * 1000000;  // 48 hours: no key or close later
 };
 constexpr RecordingLimits kRecordingLimits{};
 

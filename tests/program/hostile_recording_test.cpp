@@ -32,13 +32,13 @@ std::string Keys(size_t count) {
     return text;
 }
 
-// A recording exactly at every limit: 1,000,000 keys, a line of 4096 bytes,
-// the close at 100 hours, and comment lines up to 32 MiB.
+// A recording exactly at every limit: 300,000 keys, a line of 4096 bytes,
+// the close at 48 hours, and comment lines up to 16 MiB.
 std::string AtEveryLimit() {
-    std::string text = kHead + "#" + std::string(4095, '-') + "\n" + Keys(1000000);
-    const std::string close = "close 360000.000000\n";
-    while (text.size() + close.size() < (32u << 20)) {
-        const size_t left = (32u << 20) - text.size() - close.size();
+    std::string text = kHead + "#" + std::string(4095, '-') + "\n" + Keys(300000);
+    const std::string close = "close 172800.000000\n";
+    while (text.size() + close.size() < (16u << 20)) {
+        const size_t left = (16u << 20) - text.size() - close.size();
         const size_t line = std::min<size_t>(left, 4097);
         text += line > 1 ? "#" + std::string(line - 2, '=') + "\n" : "\n";
     }
@@ -96,25 +96,25 @@ TEST(HostileRecording, EachIsRefusedAtOnceInOneShortEscapedLineAndNothingIsWritt
              WriteText(p, kHead);
              EXPECT_EQ(::truncate(p.c_str(), 1 << 30), 0);
          },
-         "in.rec: larger than the 32 MiB a recording may hold"},
-        {"one byte over 32 MiB",
+         "in.rec: larger than the 16 MiB a recording may hold"},
+        {"one byte over 16 MiB",
          [](const std::string& p) {
              std::string text = AtEveryLimit();
              text.insert(text.size() - 20, "\n");
              WriteText(p, text);
          },
-         "in.rec: larger than the 32 MiB a recording may hold"},
-        {"one key over 1,000,000", Holding(kHead + Keys(1000001)),
-         "in.rec line 1000004: more than the 1000000 keys a recording may hold"},
+         "in.rec: larger than the 16 MiB a recording may hold"},
+        {"one key over 300,000", Holding(kHead + Keys(300001)),
+         "in.rec line 300004: more than the 300000 keys a recording may hold"},
         {"a line of 4097 bytes", Holding(kHead + "#" + std::string(4096, '-') + "\n"),
          "in.rec line 4: longer than the 4096 bytes a line may hold: \"#" + std::string(39, '-') +
              "...\""},
-        {"a key a microsecond past 100 hours", Holding(kHead + "key 360000.000001 a\n"),
-         "in.rec line 4: time 360000.000001 is past the 360000.000000 s (100 hours) a recording "
+        {"a key a microsecond past 48 hours", Holding(kHead + "key 172800.000001 a\n"),
+         "in.rec line 4: time 172800.000001 is past the 172800.000000 s (48 hours) a recording "
          "may last"},
-        {"a close a microsecond past 100 hours",
-         Holding(kHead + "key 1.000000 a\nclose 360000.000001\n"),
-         "in.rec line 5: time 360000.000001 is past the 360000.000000 s (100 hours) a recording "
+        {"a close a microsecond past 48 hours",
+         Holding(kHead + "key 1.000000 a\nclose 172800.000001\n"),
+         "in.rec line 5: time 172800.000001 is past the 172800.000000 s (48 hours) a recording "
          "may last"},
         {"a key word of 10 MiB", Holding(kHead + "key 1.000000 " + longWord + "\n"),
          "in.rec line 4: longer than the 4096 bytes a line may hold: \"key 1.000000 " +
@@ -201,13 +201,13 @@ TEST(HostileRecording, AFileNameIsShownEscapedToo) {
 }
 
 TEST(HostileRecording, TheLargestTheReaderTakesIsTaken) {
-    // At 32 MiB, 1,000,000 keys, a line of 4096 bytes and the close at 100
+    // At 16 MiB, 300,000 keys, a line of 4096 bytes and the close at 100
     // hours: the headless runner starts it (and ends at --max-ms), the
     // window gets as far as its display, which there is none of here.
     const std::string dir = MakeTempDir();
     std::filesystem::create_directory(dir + "/tmp");
     const std::string text = AtEveryLimit();
-    ASSERT_EQ(text.size(), 32u << 20);
+    ASSERT_EQ(text.size(), 16u << 20);
     WriteFile(dir + "/in.rec", text);
     const std::string env = "TMPDIR=" + Quote(dir + "/tmp") + " ";
     const CommandOutcome h =

@@ -212,7 +212,7 @@ TEST(RecordingLimits, TheLongestSessionTheWindowCanWriteIsTaken) {
     r.closeUs = kRecordingLimits.lastUs;
     const std::string text = FormatRecording(r);
     EXPECT_LE(text.size(), kRecordingLimits.bytes);
-    EXPECT_NE(text.find("key 360000.000000 Backspace\n"), std::string::npos);
+    EXPECT_NE(text.find("key 172800.000000 Backspace\n"), std::string::npos);
     Recording back;
     std::string error;
     ASSERT_TRUE(ParseRecording(text, back, error)) << error;
@@ -226,7 +226,7 @@ TEST(RecordingLimits, TheLongestSessionTheWindowCanWriteIsTaken) {
     EXPECT_FALSE(ParseRecording(FormatRecording(r), back, error));
     EXPECT_EQ(error, "line " +
                          std::to_string(4 + MaxRecordedTable / 32 + kRecordingLimits.keys + 1) +
-                         ": more than the 1000000 keys a recording may hold");
+                         ": more than the 300000 keys a recording may hold");
     EXPECT_TRUE(back.keys.empty());
 }
 
