@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The largest recordings the reader takes, and the time to refuse a huge
-# file. Each largest recording is exactly at every limit at once: 16 MiB,
-# 300,000 keys, a score table of 1 MiB, the close at 48 hours, a comment
+# file. Each largest recording is exactly at every limit at once: 8 MiB,
+# 120,000 keys, a score table of 1 MiB, the close at 48 hours, a comment
 # line of 4096 bytes and comment lines to fill up the bytes.
 # The keys, spaced evenly up to the close unless said otherwise:
 #   session games of ten pieces (turns, moves to and fro, drops), each
@@ -35,8 +35,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fourfall-limits-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 
-limit_bytes=$((16 << 20))
-limit_keys=300000
+limit_bytes=$((8 << 20))
+limit_keys=120000
 close_us=$((48 * 3600 * 1000000))
 
 # make_largest OUT GAP_US KEYS: KEYS "session" or key words played over and

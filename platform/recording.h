@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-// 16 bytes: a recording at its limit of keys holds them in 4.8 MB.
+// 16 bytes: a recording at its limit of keys holds them in 1.9 MB.
 struct RecordedKey {
     int64_t us;  // virtual time
     uint8_t ch;
@@ -37,8 +37,8 @@ constexpr size_t MaxRecordedTable = 1 << 20;
 // could record, hours of fast play, fits with room to spare, and the largest
 // recording it takes replays headless in seconds and in little memory.
 struct RecordingLimits {
-    size_t bytes = 16u << 20;                // of the whole file
-    size_t keys = 300000;                    // 8 hours at 10 keys a second
+    size_t bytes = 8u << 20;                 // of the whole file
+    size_t keys = 120000;                    // 6.7 hours at 5 keys a second
     size_t lineBytes = 4096;                 // of a line, its end aside
     int64_t lastUs = 48LL * 3600 * 1000000;  // 48 hours: no key or close later
 };

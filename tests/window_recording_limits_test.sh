@@ -2,8 +2,8 @@
 # The window under its own X server with recordings a stranger might send: a
 # FIFO that never writes and a line of terminal escape sequences are refused
 # at once, with exit code 64 and one escaped line, before any window opens
-# and with nothing written; a recording at every limit of the reader (16 MiB,
-# 300,000 keys, a line of 4096 bytes, the close at 48 hours) opens the
+# and with nothing written; a recording at every limit of the reader (8 MiB,
+# 120,000 keys, a line of 4096 bytes, the close at 48 hours) opens the
 # window and plays, and its folder goes when the window is closed.
 set -u
 GAME=$(realpath "$1")
@@ -36,14 +36,14 @@ refused escapes.rec 'escapes.rec line 4: unknown line "\x1b]0;pwned\x07\x1b[2J"'
 [ "$(ls "$WORK/in")" = "$(printf 'escapes.rec\nfifo.rec')" ] || die "files were written: $(ls "$WORK/in")"
 
 # At every limit: keys a tenth of a second apart (a game begins with the
-# first Enter and goes on), then comment lines up to 16 MiB.
+# first Enter and goes on), then comment lines up to 8 MiB.
 awk -v head="$head" 'BEGIN {
-    limit = 16 * 1024 * 1024
+    limit = 8 * 1024 * 1024
     line = "#-"; while (length(line) < 4096) line = line line
     line = substr(line, 1, 4096)
     s = head "\n" line "\n"; printf "%s", s; bytes = length(s)
     split("Enter 7 9 8 Space", k, " ")
-    for (i = 1; i <= 300000; i++) {
+    for (i = 1; i <= 120000; i++) {
         s = sprintf("key %d.%06d %s\n", int(i / 10), (i % 10) * 100000, k[(i - 1) % 5 + 1])
         printf "%s", s; bytes += length(s)
     }
@@ -55,7 +55,7 @@ awk -v head="$head" 'BEGIN {
     }
     printf "%s", close_line
 }' >"$WORK/largest.rec"
-[ "$(stat -c %s "$WORK/largest.rec")" = $((16 << 20)) ] || die "the largest recording is $(stat -c %s "$WORK/largest.rec") bytes"
+[ "$(stat -c %s "$WORK/largest.rec")" = $((8 << 20)) ] || die "the largest recording is $(stat -c %s "$WORK/largest.rec") bytes"
 start_game --replay "$WORK/largest.rec"
 sleep 1
 kill -0 "$GAMEPID" 2>/dev/null || die "the replay ended: $(head -c 300 "$WORK/stderr")"

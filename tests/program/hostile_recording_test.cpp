@@ -32,13 +32,13 @@ std::string Keys(size_t count) {
     return text;
 }
 
-// A recording exactly at every limit: 300,000 keys, a line of 4096 bytes,
-// the close at 48 hours, and comment lines up to 16 MiB.
+// A recording exactly at every limit: 120,000 keys, a line of 4096 bytes,
+// the close at 48 hours, and comment lines up to 8 MiB.
 std::string AtEveryLimit() {
-    std::string text = kHead + "#" + std::string(4095, '-') + "\n" + Keys(300000);
+    std::string text = kHead + "#" + std::string(4095, '-') + "\n" + Keys(120000);
     const std::string close = "close 172800.000000\n";
-    while (text.size() + close.size() < (16u << 20)) {
-        const size_t left = (16u << 20) - text.size() - close.size();
+    while (text.size() + close.size() < (8u << 20)) {
+        const size_t left = (8u << 20) - text.size() - close.size();
         const size_t line = std::min<size_t>(left, 4097);
         text += line > 1 ? "#" + std::string(line - 2, '=') + "\n" : "\n";
     }
@@ -79,7 +79,7 @@ std::function<void(const std::string&)> Link(const char* target) {
 TEST(HostileRecording, EachIsRefusedAtOnceInOneShortEscapedLineAndNothingIsWritten) {
     const std::string esc = "\x1b]0;pwned\x07\x1b[2J";
     const std::string shown = "\\x1b]0;pwned\\x07\\x1b[2J";
-    const std::string longWord(10 << 20, 'A');
+    const std::string longWord(4 << 20, 'A');
     std::vector<Hostile> cases = {
         {"a FIFO that never writes",
          [](const std::string& p) { EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0); },
@@ -96,16 +96,16 @@ TEST(HostileRecording, EachIsRefusedAtOnceInOneShortEscapedLineAndNothingIsWritt
              WriteText(p, kHead);
              EXPECT_EQ(::truncate(p.c_str(), 1 << 30), 0);
          },
-         "in.rec: larger than the 16 MiB a recording may hold"},
-        {"one byte over 16 MiB",
+         "in.rec: larger than the 8 MiB a recording may hold"},
+        {"one byte over 8 MiB",
          [](const std::string& p) {
              std::string text = AtEveryLimit();
              text.insert(text.size() - 20, "\n");
              WriteText(p, text);
          },
-         "in.rec: larger than the 16 MiB a recording may hold"},
-        {"one key over 300,000", Holding(kHead + Keys(300001)),
-         "in.rec line 300004: more than the 300000 keys a recording may hold"},
+         "in.rec: larger than the 8 MiB a recording may hold"},
+        {"one key over 120,000", Holding(kHead + Keys(120001)),
+         "in.rec line 120004: more than the 120000 keys a recording may hold"},
         {"a line of 4097 bytes", Holding(kHead + "#" + std::string(4096, '-') + "\n"),
          "in.rec line 4: longer than the 4096 bytes a line may hold: \"#" + std::string(39, '-') +
              "...\""},
@@ -116,7 +116,7 @@ TEST(HostileRecording, EachIsRefusedAtOnceInOneShortEscapedLineAndNothingIsWritt
          Holding(kHead + "key 1.000000 a\nclose 172800.000001\n"),
          "in.rec line 5: time 172800.000001 is past the 172800.000000 s (48 hours) a recording "
          "may last"},
-        {"a key word of 10 MiB", Holding(kHead + "key 1.000000 " + longWord + "\n"),
+        {"a key word of 4 MiB", Holding(kHead + "key 1.000000 " + longWord + "\n"),
          "in.rec line 4: longer than the 4096 bytes a line may hold: \"key 1.000000 " +
              std::string(27, 'A') + "...\""},
         {"a long key word", Holding(kHead + "key 1.000000 " + std::string(4000, 'A') + "\n"),
@@ -201,13 +201,13 @@ TEST(HostileRecording, AFileNameIsShownEscapedToo) {
 }
 
 TEST(HostileRecording, TheLargestTheReaderTakesIsTaken) {
-    // At 16 MiB, 300,000 keys, a line of 4096 bytes and the close at 100
+    // At 8 MiB, 120,000 keys, a line of 4096 bytes and the close at 100
     // hours: the headless runner starts it (and ends at --max-ms), the
     // window gets as far as its display, which there is none of here.
     const std::string dir = MakeTempDir();
     std::filesystem::create_directory(dir + "/tmp");
     const std::string text = AtEveryLimit();
-    ASSERT_EQ(text.size(), 16u << 20);
+    ASSERT_EQ(text.size(), 8u << 20);
     WriteFile(dir + "/in.rec", text);
     const std::string env = "TMPDIR=" + Quote(dir + "/tmp") + " ";
     const CommandOutcome h =

@@ -226,7 +226,7 @@ TEST(RecordingLimits, TheLongestSessionTheWindowCanWriteIsTaken) {
     EXPECT_FALSE(ParseRecording(FormatRecording(r), back, error));
     EXPECT_EQ(error, "line " +
                          std::to_string(4 + MaxRecordedTable / 32 + kRecordingLimits.keys + 1) +
-                         ": more than the 300000 keys a recording may hold");
+                         ": more than the 120000 keys a recording may hold");
     EXPECT_TRUE(back.keys.empty());
 }
 
