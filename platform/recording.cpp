@@ -392,13 +392,15 @@ bool LoadRecording(const std::string& path, Recording& out, std::string& error,
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+        const int err = errno;
+        error = "cannot read " + name + ": " + std::strerror(err);
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+        const int err = errno;
         ::close(fd);
+        error = "cannot read " + name + ": " + std::strerror(err);
         return false;
     }
     RecordingReader reader;
