@@ -162,8 +162,9 @@ std::string TooLarge(const RecordingLimits& limits) {
 }
 
 std::string LimitTime(const RecordingLimits& limits) {
-    return FormatRecordedTime(limits.lastUs) + " s (" + std::to_string(limits.lastUs / 3600000000) +
-           " hours)";
+    const int64_t hour = 3600000000;
+    return FormatRecordedTime(limits.lastUs) + " s" +
+           (limits.lastUs % hour ? "" : " (" + std::to_string(limits.lastUs / hour) + " hours)");
 }
 
 // One whole line, its end taken off.
