@@ -146,7 +146,7 @@ void BackendSound(int64_t us, uint16_t hz) {
     std::string line = std::to_string(us / 1000);
     line += ' ';
     line += hz ? std::to_string(hz) : std::string("off");
-    gSoundLines.push_back(line);
+    if (gOptions.keepSoundLog) gSoundLines.push_back(line);
     if (gSoundLog) std::fprintf(gSoundLog, "%s\n", line.c_str());
 }
 

@@ -25,6 +25,9 @@ struct HeadlessOptions {
     std::string shotFile;
     std::string soundLogFile;
     int64_t maxMs = 3600000;
+    // HeadlessSoundLog, for the tests; the runner, which never reads it,
+    // keeps none, so that a long replay with sound takes no more memory.
+    bool keepSoundLog = true;
 };
 
 // Sets up the headless backend; the sound log is opened here.

@@ -98,7 +98,7 @@ namespace {
     if (!StartHeadless(options, error)) CommandLineError(line, error);
     SetStartDateTime(recording.startDays, recording.startTodUs);
     SetStartupTextMode(3);  // the window's
-    StartReplay(recording);
+    StartReplay(std::move(recording));
     FourfallMain();
 }
 
@@ -106,6 +106,7 @@ namespace {
 
 int main(int argc, char** argv) {
     HeadlessOptions options;
+    options.keepSoundLog = false;
     std::string script;
     bool haveKeys = false;
     int64_t days = DaysFromCivil(2000, 1, 1);

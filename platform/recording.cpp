@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
+#include <utility>
 
 #include "calendar.h"
 #include "clock.h"
@@ -25,7 +26,6 @@ namespace {
 
 const char kMagic[] = "fourfall recording 1";
 const char kMagicPrefix[] = "fourfall recording ";
-constexpr size_t kMaxRecordingBytes = 64u << 20;
 constexpr size_t kTableBytesPerLine = 32;  // one score record a line
 
 std::FILE* gRecordFile = nullptr;
@@ -37,7 +37,7 @@ size_t gReplayNext = 0;
 size_t gLateLine = 0;
 int64_t gLateUs = 0;
 
-std::string Line(size_t n, const std::string& what) {
+std::string Line(uint32_t n, const std::string& what) {
     return "line " + std::to_string(n) + ": " + what;
 }
 
@@ -73,14 +73,6 @@ int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) words.push_back(w);
-    return words;
 }
 
 std::string FormatStart(int64_t days, int64_t todUs) {
@@ -134,176 +126,322 @@ std::string FormatRecordedTime(int64_t us) {
     return out;
 }
 
-bool ParseRecording(const std::string& text, Recording& out, std::string& error) {
-    out = Recording{};
-    std::vector<std::string> lines;
+namespace {
+
+enum Stage { Start, Table, TableBytes, Events, Closed };
+
+bool Refuse(RecordingReader& reader, uint32_t n, const std::string& what) {
+    reader.failed = true;
+    reader.error = Line(n, what);
+    return false;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The words of a line, split at white space; false past max of them.
+bool SplitWords(std::string_view line, std::string_view* words, size_t max, size_t& count) {
+    count = 0;
     size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            if (lines.empty() && text.rfind(kMagicPrefix, 0) != 0) break;  // not ours at all
-            error = Line(lines.size() + 1, "truncated: the line has no end");
-            return false;
-        }
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
+    for (;;) {
+        while (at < line.size() && IsSpace(line[at])) ++at;
+        if (at == line.size()) return true;
+        size_t end = at;
+        while (end < line.size() && !IsSpace(line[end])) ++end;
+        if (count == max) return false;
+        words[count++] = line.substr(at, end - at);
+        at = end;
     }
-    if (lines.empty() || lines[0].rfind(kMagicPrefix, 0) != 0) {
-        error = Line(
-            1, "not a Fourfall recording (it must begin with \"" + std::string(kMagic) + "\")");
-        return false;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + PrintableExcerpt(text) + "\""; }
+
+std::string TooLarge(const RecordingLimits& limits) {
+    const size_t mib = size_t{1} << 20;
+    return "larger than the " +
+           (limits.bytes % mib ? std::to_string(limits.bytes) + " bytes"
+                               : std::to_string(limits.bytes / mib) + " MiB") +
+           " a recording may hold";
+}
+
+std::string LimitTime(const RecordingLimits& limits) {
+    const int64_t hour = 3600000000;
+    return FormatRecordedTime(limits.lastUs) + " s" +
+           (limits.lastUs % hour ? "" : " (" + std::to_string(limits.lastUs / hour) + " hours)");
+}
+
+// One whole line, its end taken off.
+bool ReadLine(RecordingReader& reader, std::string_view text) {
+    const uint32_t n = reader.lineNumber;
+    Recording& out = *reader.out;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (n == 1) {
+        if (text.rfind(kMagicPrefix, 0) != 0)
+            return Refuse(
+                reader, n,
+                "not a Fourfall recording (it must begin with \"" + std::string(kMagic) + "\")");
+        if (text != kMagic)
+            return Refuse(reader, n,
+                          "a recording format this program does not read (it reads \"" +
+                              std::string(kMagic) + "\")");
+        return true;
     }
-    if (lines[0] != kMagic) {
-        error = Line(1, "a recording format this program does not read (it reads \"" +
-                            std::string(kMagic) + "\")");
-        return false;
+    // Four words are more than any line holds; the fourth is not looked at.
+    std::string_view w[4];
+    size_t count = 0;
+    const bool few = SplitWords(text, w, 4, count);
+    if (count == 0 || w[0][0] == '#') return true;
+    if (!few) count = 4;
+    const auto is = [](std::string_view word, const char* what) { return word == what; };
+    if (reader.stage == TableBytes) {
+        if (count != 1 || !IsHexLine(std::string(w[0])))
+            return Refuse(reader, n,
+                          "the table has " + std::to_string(out.table.size()) + " bytes, not the " +
+                              std::to_string(reader.tableSize) + " its table line gives");
+        const std::string_view hex = w[0];
+        if (hex.size() % 2) return Refuse(reader, n, "an odd number of hexadecimal digits");
+        if (out.table.size() + hex.size() / 2 > reader.tableSize)
+            return Refuse(reader, n,
+                          "the table has more than the " + std::to_string(reader.tableSize) +
+                              " bytes its table line gives");
+        for (size_t k = 0; k < hex.size(); k += 2)
+            out.table.push_back(static_cast<char>(HexValue(hex[k]) * 16 + HexValue(hex[k + 1])));
+        if (out.table.size() == reader.tableSize) reader.stage = Events;
+        return true;
     }
-    enum Stage { Start, Table, TableBytes, Events, Closed } stage = Start;
-    size_t tableSize = 0;
-    int64_t lastUs = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t n = i + 1;
-        const std::vector<std::string> w = Words(lines[i]);
-        if (w.empty() || w[0][0] == '#') continue;
-        if (stage == TableBytes) {
-            if (w.size() != 1 || !IsHexLine(w[0])) {
-                error = Line(n, "the table has " + std::to_string(out.table.size()) +
-                                    " bytes, not the " + std::to_string(tableSize) +
-                                    " its table line gives");
-                return false;
-            }
-            const std::string& hex = w[0];
-            if (hex.size() % 2) {
-                error = Line(n, "an odd number of hexadecimal digits");
-                return false;
-            }
-            if (out.table.size() + hex.size() / 2 > tableSize) {
-                error = Line(n, "the table has more than the " + std::to_string(tableSize) +
-                                    " bytes its table line gives");
-                return false;
-            }
-            for (size_t k = 0; k < hex.size(); k += 2)
-                out.table.push_back(
-                    static_cast<char>(HexValue(hex[k]) * 16 + HexValue(hex[k + 1])));
-            if (out.table.size() == tableSize) stage = Events;
-            continue;
-        }
-        if (stage == Start) {
-            if (w[0] != "start" || w.size() != 3 ||
-                !ParseDateTime(w[1] + " " + w[2], 6, out.startDays, out.startTodUs)) {
-                error = Line(n, "expected \"start YYYY-MM-DD HH:MM:SS.ffffff\"");
-                return false;
-            }
-            stage = Table;
-            continue;
-        }
-        if (stage == Table) {
-            int64_t size = 0;
-            if (w[0] != "table" || w.size() != 2) {
-                error = Line(n, "expected \"table none\", \"table unusable\" or \"table BYTES\"");
-                return false;
-            }
-            if (w[1] == "none" || w[1] == "unusable") {
-                out.tableUnusable = w[1] == "unusable";
-                stage = Events;
-                continue;
-            }
-            if (w[1].size() > 8 || !Digits(w[1], 0, w[1].size(), size) ||
-                static_cast<size_t>(size) > MaxRecordedTable) {
-                error = Line(n, "the table's size must be none, unusable or 0.." +
-                                    std::to_string(MaxRecordedTable) + " bytes");
-                return false;
-            }
-            out.hasTable = true;
-            tableSize = static_cast<size_t>(size);
-            stage = tableSize ? TableBytes : Events;
-            continue;
-        }
-        if (w.size() == 1 && IsHexLine(w[0]) && out.keys.empty() && out.closeUs < 0 &&
-            out.hasTable) {
-            error = Line(n, "the table has more than the " + std::to_string(tableSize) +
-                                " bytes its table line gives");
-            return false;
-        }
-        if (stage == Closed) {
-            error = Line(n, "nothing may follow the close line");
-            return false;
-        }
-        const bool isKey = w[0] == "key", isClose = w[0] == "close";
-        if (!isKey && !isClose) {
-            error = Line(n, "unknown line \"" + lines[i] + "\"");
-            return false;
-        }
-        if ((isKey && w.size() < 3) || (isClose && w.size() < 2)) {
-            error = Line(n, isKey ? "truncated: expected \"key SECONDS KEY\""
-                                  : "truncated: expected \"close SECONDS\"");
-            return false;
-        }
-        if ((isKey && w.size() > 3) || (isClose && w.size() > 2)) {
-            error = Line(n, "more than " + std::string(isKey ? "a time and a key" : "a time"));
-            return false;
-        }
-        int64_t us = 0;
-        if (!ParseTime(w[1], us)) {
-            error = Line(n, "bad time \"" + w[1] + "\" (seconds with six decimals, as 12.345678)");
-            return false;
-        }
-        if (us < lastUs) {
-            error = Line(n, "time " + w[1] + " goes back before " + FormatRecordedTime(lastUs));
-            return false;
-        }
-        lastUs = us;
-        if (isClose) {
-            out.closeUs = us;
-            stage = Closed;
-            continue;
-        }
-        RecordedKey key{us, 0, 0, n};
-        if (!KeyFromName(w[2], key.ch, key.scan)) {
-            error = Line(n, "unknown key \"" + w[2] + "\"");
-            return false;
-        }
-        out.keys.push_back(key);
+    if (reader.stage == Start) {
+        if (!is(w[0], "start") || count != 3 ||
+            !ParseDateTime(std::string(w[1]) + " " + std::string(w[2]), 6, out.startDays,
+                           out.startTodUs))
+            return Refuse(reader, n, "expected \"start YYYY-MM-DD HH:MM:SS.ffffff\"");
+        reader.stage = Table;
+        return true;
     }
-    if (stage == Start || stage == Table) {
-        error = Line(lines.size() + 1, stage == Start ? "truncated: the start line is missing"
-                                                      : "truncated: the table line is missing");
-        return false;
+    if (reader.stage == Table) {
+        int64_t size = 0;
+        if (!is(w[0], "table") || count != 2)
+            return Refuse(reader, n,
+                          "expected \"table none\", \"table unusable\" or \"table BYTES\"");
+        if (is(w[1], "none") || is(w[1], "unusable")) {
+            out.tableUnusable = is(w[1], "unusable");
+            reader.stage = Events;
+            return true;
+        }
+        const std::string digits(w[1].size() > 8 ? "" : w[1]);
+        if (digits.empty() || !Digits(digits, 0, digits.size(), size) ||
+            static_cast<size_t>(size) > MaxRecordedTable)
+            return Refuse(reader, n,
+                          "the table's size must be none, unusable or 0.." +
+                              std::to_string(MaxRecordedTable) + " bytes");
+        out.hasTable = true;
+        reader.tableSize = static_cast<size_t>(size);
+        reader.stage = reader.tableSize ? TableBytes : Events;
+        return true;
     }
-    if (stage == TableBytes) {
-        error = Line(lines.size() + 1, "truncated: the table ends after " +
-                                           std::to_string(out.table.size()) + " of its " +
-                                           std::to_string(tableSize) + " bytes");
+    if (count == 1 && out.keys.empty() && out.closeUs < 0 && out.hasTable &&
+        IsHexLine(std::string(w[0])))
+        return Refuse(reader, n,
+                      "the table has more than the " + std::to_string(reader.tableSize) +
+                          " bytes its table line gives");
+    if (reader.stage == Closed) return Refuse(reader, n, "nothing may follow the close line");
+    const bool isKey = is(w[0], "key"), isClose = is(w[0], "close");
+    if (!isKey && !isClose) return Refuse(reader, n, "unknown line " + Quoted(text));
+    if ((isKey && count < 3) || (isClose && count < 2))
+        return Refuse(reader, n,
+                      isKey ? "truncated: expected \"key SECONDS KEY\""
+                            : "truncated: expected \"close SECONDS\"");
+    if ((isKey && count > 3) || (isClose && count > 2))
+        return Refuse(reader, n, "more than " + std::string(isKey ? "a time and a key" : "a time"));
+    int64_t us = 0;
+    if (w[1].size() > 19 || !ParseTime(std::string(w[1]), us))
+        return Refuse(reader, n,
+                      "bad time " + Quoted(w[1]) + " (seconds with six decimals, as 12.345678)");
+    if (us < reader.lastUs)
+        return Refuse(
+            reader, n,
+            "time " + std::string(w[1]) + " goes back before " + FormatRecordedTime(reader.lastUs));
+    if (us > reader.limits.lastUs)
+        return Refuse(reader, n,
+                      "time " + std::string(w[1]) + " is past the " + LimitTime(reader.limits) +
+                          " a recording may last");
+    reader.lastUs = us;
+    if (isClose) {
+        out.closeUs = us;
+        reader.stage = Closed;
+        return true;
+    }
+    RecordedKey key{us, 0, 0, n};
+    if (w[2].size() > 16 || !KeyFromName(std::string(w[2]), key.ch, key.scan))
+        return Refuse(reader, n, "unknown key " + Quoted(w[2]));
+    if (out.keys.size() == reader.limits.keys)
+        return Refuse(
+            reader, n,
+            "more than the " + std::to_string(reader.limits.keys) + " keys a recording may hold");
+    out.keys.push_back(key);
+    return true;
+}
+
+// A line too long to hold, or a first line that cannot become the format's.
+bool CheckPartLine(RecordingReader& reader) {
+    const std::string& part = reader.line;
+    const size_t prefix = std::min(part.size(), std::strlen(kMagicPrefix));
+    if (reader.lineNumber == 1 && part.compare(0, prefix, kMagicPrefix, prefix) != 0)
+        return ReadLine(reader, part);
+    if (part.size() > reader.limits.lineBytes)
+        return Refuse(reader, reader.lineNumber,
+                      "longer than the " + std::to_string(reader.limits.lineBytes) +
+                          " bytes a line may hold: " + Quoted(part));
+    return true;
+}
+
+}  // namespace
+
+std::string PrintableExcerpt(std::string_view text, size_t max) {
+    const bool cut = max && text.size() > max;
+    if (cut) text = text.substr(0, max);
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= ' ' && b <= '~' && b != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        }
+    }
+    if (cut) out += "...";
+    return out;
+}
+
+void StartReading(RecordingReader& reader, Recording& out, const RecordingLimits& limits) {
+    out = Recording{};
+    reader = RecordingReader{};
+    reader.out = &out;
+    reader.limits = limits;
+    reader.stage = Start;
+}
+
+bool ReadRecordingPiece(RecordingReader& reader, std::string_view piece) {
+    if (reader.failed) return false;
+    // What lies past the limit is not read: the text is refused for its
+    // size unless it was refused before reaching it.
+    const size_t budget = reader.limits.bytes - std::min(reader.bytes, reader.limits.bytes);
+    const bool over = piece.size() > budget;
+    if (over) piece = piece.substr(0, budget);
+    reader.bytes += piece.size();
+    while (!piece.empty()) {
+        const size_t end = piece.find('\n');
+        // No more of a line than one byte past the limit is held.
+        const size_t room =
+            reader.limits.lineBytes + 1 - std::min(reader.line.size(), reader.limits.lineBytes + 1);
+        reader.line.append(piece.data(), std::min(end == piece.npos ? piece.size() : end, room));
+        if (!CheckPartLine(reader)) return false;
+        if (end == piece.npos) break;
+        piece.remove_prefix(end + 1);
+        if (!ReadLine(reader, reader.line)) return false;
+        reader.line.clear();
+        ++reader.lineNumber;
+    }
+    if (over) {
+        reader.failed = true;
+        reader.error = TooLarge(reader.limits);
         return false;
     }
     return true;
 }
 
-bool LoadRecording(const std::string& path, Recording& out, std::string& error) {
+bool EndReading(RecordingReader& reader, std::string& error) {
+    const Recording& out = *reader.out;
+    if (!reader.failed && !reader.line.empty()) {
+        if (reader.lineNumber == 1 && reader.line.rfind(kMagicPrefix, 0) != 0) {
+            ReadLine(reader, reader.line);
+        } else {
+            Refuse(reader, reader.lineNumber, "truncated: the line has no end");
+        }
+    }
+    if (!reader.failed && reader.lineNumber == 1)
+        Refuse(reader, 1,
+               "not a Fourfall recording (it must begin with \"" + std::string(kMagic) + "\")");
+    if (!reader.failed && (reader.stage == Start || reader.stage == Table))
+        Refuse(reader, reader.lineNumber,
+               reader.stage == Start ? "truncated: the start line is missing"
+                                     : "truncated: the table line is missing");
+    if (!reader.failed && reader.stage == TableBytes)
+        Refuse(reader, reader.lineNumber,
+               "truncated: the table ends after " + std::to_string(out.table.size()) + " of its " +
+                   std::to_string(reader.tableSize) + " bytes");
+    if (reader.failed) {
+        error = reader.error;
+        *reader.out = Recording{};
+        return false;
+    }
+    return true;
+}
+
+bool ParseRecording(std::string_view text, Recording& out, std::string& error,
+                    const RecordingLimits& limits) {
+    RecordingReader reader;
+    StartReading(reader, out, limits);
+    ReadRecordingPiece(reader, text);
+    return EndReading(reader, error);
+}
+
+bool LoadRecording(const std::string& path, Recording& out, std::string& error,
+                   const RecordingLimits& limits) {
+    out = Recording{};
+    const std::string name = PrintableExcerpt(path, 0);
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        const int err = errno;
+        error = "cannot read " + name + ": " + std::strerror(err);
         return false;
     }
-    std::string text;
-    const int err = ReadWhole(fd, kMaxRecordingBytes, text);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        error = "cannot read " + name + ": " + std::strerror(err);
+        return false;
+    }
+    RecordingReader reader;
+    StartReading(reader, out, limits);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = name + ": not a regular file, as a recording is";
+        return false;
+    }
+    // Its size is known before a byte is read; a file that grows meanwhile
+    // is stopped by the reader's own count.
+    if (static_cast<uint64_t>(st.st_size) > limits.bytes) {
+        ::close(fd);
+        error = name + ": " + TooLarge(limits);
+        return false;
+    }
+    char buffer[65536];
+    int err = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) err = errno;
+        if (got <= 0) break;
+        if (!ReadRecordingPiece(reader, std::string_view(buffer, static_cast<size_t>(got)))) break;
+    }
     ::close(fd);
-    if (err == EFBIG) {
-        error = path + " is larger than a recording can be (" +
-                std::to_string(kMaxRecordingBytes >> 20) + " MiB)";
-        return false;
-    }
     if (err != 0) {
-        error = "cannot read " + path + ": " + std::strerror(err);
+        error = "cannot read " + name + ": " + std::strerror(err);
+        out = Recording{};
         return false;
     }
-    if (!ParseRecording(text, out, error)) {
-        error = path + " " + error;
+    if (reader.failed && reader.error.rfind("line ", 0) != 0) {
+        error = name + ": " + reader.error;
+        out = Recording{};
+        return false;
+    }
+    if (!EndReading(reader, error)) {
+        error = name + " " + error;
         return false;
     }
     return true;
@@ -404,8 +542,9 @@ void RecordClose(int64_t us) {
     if (gRecordFile) WriteRecordLine("close " + FormatRecordedTime(us));
 }
 
-void StartReplay(const Recording& r) {
-    gReplay = r;
+void StartReplay(Recording&& r) {
+    gReplay = std::move(r);
+    r = Recording{};
     gReplaying = true;
     gReplayNext = 0;
     gLateLine = 0;

@@ -9,13 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// 16 bytes: a recording at its limit of keys holds them in 1.9 MB.
 struct RecordedKey {
     int64_t us;  // virtual time
     uint8_t ch;
     uint8_t scan;
-    size_t line = 0;  // its line in the recording, for messages
+    uint32_t line = 0;  // its line in the recording, for messages
 };
 
 struct Recording {
@@ -31,13 +33,56 @@ struct Recording {
 // A larger score table is not recorded.
 constexpr size_t MaxRecordedTable = 1 << 20;
 
+// What the reader takes (docs/recording.md). The longest session a player
+// could record, hours of fast play, fits with room to spare, and the largest
+// recording it takes replays headless in seconds and in little memory.
+struct RecordingLimits {
+    size_t bytes = 8u << 20;                 // of the whole file
+    size_t keys = 120000;                    // 6.7 hours at 5 keys a second
+    size_t lineBytes = 4096;                 // of a line, its end aside
+    int64_t lastUs = 48LL * 3600 * 1000000;  // 48 hours: no key or close later
+};
+constexpr RecordingLimits kRecordingLimits{};
+
+// A recording read as it comes, piece by piece: StartReading, then
+// ReadRecordingPiece for each piece in order (false once the text is
+// refused: the rest need not be read), then EndReading, which gives the
+// verdict; false with "line N: what is wrong". The same text gives the same
+// recording or the same error however it is cut into pieces.
+struct RecordingReader {
+    Recording* out = nullptr;
+    RecordingLimits limits;
+    std::string line;  // the line read so far
+    uint32_t lineNumber = 1;
+    size_t bytes = 0;
+    int stage = 0;
+    size_t tableSize = 0;
+    int64_t lastUs = 0;
+    bool failed = false;
+    std::string error;
+};
+void StartReading(RecordingReader& reader, Recording& out,
+                  const RecordingLimits& limits = kRecordingLimits);
+bool ReadRecordingPiece(RecordingReader& reader, std::string_view piece);
+bool EndReading(RecordingReader& reader, std::string& error);
+
 // Parses a recording; false with "line N: what is wrong".
-bool ParseRecording(const std::string& text, Recording& out, std::string& error);
+bool ParseRecording(std::string_view text, Recording& out, std::string& error,
+                    const RecordingLimits& limits = kRecordingLimits);
 // The text of a recording, as the window writes it; ParseRecording reads it
 // back as r.
 std::string FormatRecording(const Recording& r);
-// Reads and parses a file; false with "FILE: ..." or "FILE line N: ...".
-bool LoadRecording(const std::string& path, Recording& out, std::string& error);
+// Reads and parses a file as it reads it: a regular file only, opened
+// without waiting (a FIFO is refused at once), its size checked before it
+// is read. False with "FILE: ..." or "FILE line N: ...", one line that
+// quotes the file's text only in short excerpts, escaped (PrintableExcerpt).
+bool LoadRecording(const std::string& path, Recording& out, std::string& error,
+                   const RecordingLimits& limits = kRecordingLimits);
+
+// Text from a file, safe to print on a terminal in a line: every byte
+// outside ' '..'~', and the backslash, as \xNN; cut after max bytes of text
+// with "..." (0: not cut).
+std::string PrintableExcerpt(std::string_view text, size_t max = 40);
 
 // --- Writing, as the session goes ----------------------------------------
 
@@ -58,8 +103,9 @@ void RecordClose(int64_t us);
 
 // --- Playing back ---------------------------------------------------------
 
-// From now on the keys of r enter the keyboard queue at their times.
-void StartReplay(const Recording& r);
+// From now on the keys of r enter the keyboard queue at their times; the
+// replay keeps r, which is left empty.
+void StartReplay(Recording&& r);
 bool Replaying();
 // Puts every key whose time the virtual clock has reached into the queue
 // (dropping those that find it full); true when the close is due.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "calendar.h"
 #include "clock.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         if (!EnterReplayFolder(line.program, recording, ScoreTableName(), "", error))
             Fail(line, 1, error);
         SetStartDateTime(recording.startDays, recording.startTodUs);
-        StartReplay(recording);
+        StartReplay(std::move(recording));
     }
     if (!recordFile.empty()) {
         Recording start;

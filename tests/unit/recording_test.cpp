@@ -201,4 +201,53 @@ TEST(RecordingFile, TheTableIsRecordedAsTheGameWillFindIt) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(RecordingLimits, TheLongestSessionTheWindowCanWriteIsTaken) {
+    // Every key at the limit, each written as the longest key word, at the
+    // latest time, with the largest table: the file still fits in the bytes.
+    Recording r;
+    r.startDays = DaysFromCivil(2026, 12, 24);
+    r.hasTable = true;
+    r.table.assign(MaxRecordedTable, '\xff');
+    r.keys.assign(kRecordingLimits.keys, RecordedKey{kRecordingLimits.lastUs, 8, 14});
+    r.closeUs = kRecordingLimits.lastUs;
+    const std::string text = FormatRecording(r);
+    EXPECT_LE(text.size(), kRecordingLimits.bytes);
+    EXPECT_NE(text.find("key 172800.000000 Backspace\n"), std::string::npos);
+    Recording back;
+    std::string error;
+    ASSERT_TRUE(ParseRecording(text, back, error)) << error;
+    EXPECT_EQ(back.keys.size(), kRecordingLimits.keys);
+    EXPECT_EQ(back.table, r.table);
+    EXPECT_EQ(back.closeUs, r.closeUs);
+    // Lines 1 to 4 are the head; the table's lines follow.
+    EXPECT_EQ(back.keys.back().line, 4 + MaxRecordedTable / 32 + kRecordingLimits.keys);
+    // A key more is one too many.
+    r.keys.push_back(r.keys.back());
+    EXPECT_FALSE(ParseRecording(FormatRecording(r), back, error));
+    EXPECT_EQ(error, "line " +
+                         std::to_string(4 + MaxRecordedTable / 32 + kRecordingLimits.keys + 1) +
+                         ": more than the 120000 keys a recording may hold");
+    EXPECT_TRUE(back.keys.empty());
+}
+
+TEST(RecordingLimits, ExcerptsShowEveryByteThatIsNotPrintableEscaped) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Enter", "Enter"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"\x1b[2J\r\n\t", "\\x1b[2J\\x0d\\x0a\\x09"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\\x1b", "\\x5cx1b"},  // a backslash cannot pass for an escape
+        {"\x7f\x80\xff~ ", "\\x7f\\x80\\xff~ "},
+        {std::string(40, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {std::string(41, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+        {std::string(39, 'x') + "\x1b[2J", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\x1b..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PrintableExcerpt(c.text), c.shown) << c.shown;
+    EXPECT_EQ(PrintableExcerpt(std::string(100, '\x1b'), 0).size(), 400u);
+}
+
 }  // namespace
