@@ -153,7 +153,12 @@ bool SplitWords(std::string_view line, std::string_view* words, size_t max, size
     }
 }
 
-std::string Quoted(std::string_view text) { return "\"" + PrintableExcerpt(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted += PrintableExcerpt(text);
+    quoted += '"';
+    return quoted;
+}
 
 std::string TooLarge(const RecordingLimits& limits) {
     const size_t mib = size_t{1} << 20;
