@@ -45,14 +45,6 @@ std::string AtEveryLimit() {
     return text + close;
 }
 
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Hostile {
     const char* what;
     std::function<void(const std::string& path)> make;  // puts it at path

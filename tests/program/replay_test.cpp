@@ -20,15 +20,6 @@ CommandOutcome RunProgram(const std::string& dir, const std::string& program,
     return RunCapturing(dir, env + Quote(program) + " " + args);
 }
 
-// Every file in dir, by name.
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Replay, BadRecordingsGiveOneLineWithTheLineNumberExit64AndWriteNothing) {
     struct Case {
         const char* text;

@@ -25,6 +25,8 @@ CountedString Text(const char* s);
 std::string MakeTempDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The names of everything in dir, sorted.
+std::vector<std::string> Listing(const std::string& dir);
 
 // One high-score record as the file holds it, made byte by byte: the name's
 // length and characters, the points little-endian at byte 21, the date's
