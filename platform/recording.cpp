@@ -163,15 +163,16 @@ std::string Quoted(std::string_view text) {
 std::string TooLarge(const RecordingLimits& limits) {
     const size_t mib = size_t{1} << 20;
     return "larger than the " +
-           (limits.bytes % mib ? std::to_string(limits.bytes) + " bytes"
-                               : std::to_string(limits.bytes / mib) + " MiB") +
+           (limits.bytes % mib != 0 ? std::to_string(limits.bytes) + " bytes"
+                                    : std::to_string(limits.bytes / mib) + " MiB") +
            " a recording may hold";
 }
 
 std::string LimitTime(const RecordingLimits& limits) {
     const int64_t hour = 3600000000;
     return FormatRecordedTime(limits.lastUs) + " s" +
-           (limits.lastUs % hour ? "" : " (" + std::to_string(limits.lastUs / hour) + " hours)");
+           (limits.lastUs % hour != 0 ? ""
+                                      : " (" + std::to_string(limits.lastUs / hour) + " hours)");
 }
 
 // One whole line, its end taken off.
