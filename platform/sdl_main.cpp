@@ -13,6 +13,7 @@
 #include "frame/frame.h"
 #include "recording.h"
 #include "window.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
             return true;
         };
     };
-    const std::string notes = std::string(kNotes) + DataFolderNotes;
+    const std::string notes = std::string(kNotes) + WindowSettingsNotes + "\n" + DataFolderNotes;
     CommandLine line{"fourfall",
                      "Fourfall, the falling-block puzzle game, in a window.",
                      notes.c_str(),
@@ -57,20 +58,19 @@ int main(int argc, char** argv) {
                          {"--replay", "FILE", "play the recording in FILE back", file(replayFile)},
                      }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
-    line.options.push_back({"--integer-scale", nullptr,
-                            "scale the picture by whole numbers only (2 x 2, 3 x 3, ...\n"
-                            "pixels), with wider black bars; Scroll Lock switches it\n"
-                            "while the game runs",
-                            [](const std::string&, std::string&) {
-                                SetWholeNumberScaling(true);
-                                return true;
-                            }});
+    WindowSettingsGiven given;
+    for (CommandOption& o : WindowSettingsOptions(given)) line.options.push_back(std::move(o));
     ReadCommandLine(line, argc, argv);
     if (!recordFile.empty() && !replayFile.empty())
         CommandLineError(line, "give --record or --replay, not both");
     if (overwrite && recordFile.empty()) CommandLineError(line, "--overwrite goes with --record");
     if (!replayFile.empty() && dataFolder.kind != DataFolderChoice::Current)
         CommandLineError(line, "--replay takes its score table from the recording");
+
+    const WindowSettings settings = LoadWindowSettings(line.program, given);
+    SetStartFullscreen(settings.fullscreen);
+    SetWholeNumberScaling(settings.integerScale);
+    SetArrowKeys(settings.arrowKeys);
 
     Recording recording;
     std::string error;
