@@ -210,11 +210,12 @@ std::string WindowSettingsFolderFrom(const char* xdgConfigHome, const char* home
 }
 
 const char WindowSettingsNotes[] =
-    "The window keeps --fullscreen, --integer-scale and --arrow-keys (or their\n"
-    "opposites) as they are when it closes, Alt+Enter and Scroll Lock included, in\n"
-    "$XDG_CONFIG_HOME/fourfall/settings (~/.config/fourfall/settings when\n"
-    "XDG_CONFIG_HOME is unset or not absolute), and starts with them next time; an\n"
-    "option given wins for its run. Sound, level and block style start as always.\n";
+    "The window keeps its choices as they are when it closes (fullscreen or not,\n"
+    "after Alt+Enter too; whole-number scaling, after Scroll Lock too; the arrow\n"
+    "keys) in $XDG_CONFIG_HOME/fourfall/settings, or ~/.config/fourfall/settings\n"
+    "when XDG_CONFIG_HOME is unset or not absolute, and the next start takes them\n"
+    "again; an option given wins for its run. Sound, level and block style start\n"
+    "as always.\n";
 
 std::vector<CommandOption> WindowSettingsOptions(WindowSettingsGiven& given) {
     auto set = [](std::optional<bool>& to, bool value) {
@@ -236,7 +237,8 @@ std::vector<CommandOption> WindowSettingsOptions(WindowSettingsGiven& given) {
          set(given.integerScale, false)},
         {"--arrow-keys", nullptr,
          "the cursor keys type the game's digits (left 7, right 9,\n"
-         "down 4, up 8), and the keypad its digits whatever Num Lock says",
+         "down 4, up 8), and the keypad its digits whatever Num\n"
+         "Lock says",
          set(given.arrowKeys, true)},
         {"--no-arrow-keys", nullptr, "the cursor keys keep their PC meaning",
          set(given.arrowKeys, false)},
