@@ -59,7 +59,7 @@ bool gDropText = false;         // the text of a key already taken as Alt or Ctr
 bool gPaused = false;           // by the Pause key or the loss of focus, until a key
 int64_t gPausedAtUs = 0;        // wall time at which the pause began
 uint16_t gSpeakerHz = 0;        // the speaker as the program left it
-bool gStartFullscreen = false;  // --fullscreen, or the window closed fullscreen last time
+bool gStartFullscreen = false;  // the settings file, or --fullscreen
 bool gArrowKeys = false;        // --arrow-keys
 
 // While the program idles (BackendIdle) input is held back: it enters the
@@ -667,6 +667,11 @@ bool BackendOpenDisplay(CountedString& why) {
 
 void BackendOpenWindow() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
+    if (WindowSettings settings; LoadWindowSettings(settings)) {
+        gStartFullscreen = settings.fullscreen;
+        gWholeNumbers = settings.integerScale;
+        SetArrowKeys(settings.arrowKeys);
+    }
     // Fullscreen from the start is asked for before the window is mapped, so
     // that the window manager maps it fullscreen; the size set below is the
     // one Alt+Enter goes back to.
@@ -733,8 +738,6 @@ void BackendCloseWindow() {
 }
 
 void SetWholeNumberScaling(bool on) { gWholeNumbers = on; }
-
-void SetStartFullscreen(bool on) { gStartFullscreen = on; }
 
 // The cursor keys' mapping is the key map's; until it takes the choice the
 // backend only keeps it.

@@ -12,7 +12,6 @@
 #include "data_folder.h"
 #include "frame/frame.h"
 #include "recording.h"
-#include "window.h"
 #include "window_settings.h"
 
 namespace {
@@ -67,10 +66,7 @@ int main(int argc, char** argv) {
     if (!replayFile.empty() && dataFolder.kind != DataFolderChoice::Current)
         CommandLineError(line, "--replay takes its score table from the recording");
 
-    const WindowSettings settings = LoadWindowSettings(line.program, given);
-    SetStartFullscreen(settings.fullscreen);
-    SetWholeNumberScaling(settings.integerScale);
-    SetArrowKeys(settings.arrowKeys);
+    UseWindowSettings(line.program, given);
 
     Recording recording;
     std::string error;

@@ -5,7 +5,5 @@
 // 640 x 480 that fits, with black bars, instead of filling the window's
 // height or width sharply. Scroll Lock switches it while the game runs.
 void SetWholeNumberScaling(bool on);
-// The window opens fullscreen (desktop fullscreen, as Alt+Enter makes it).
-void SetStartFullscreen(bool on);
 // The cursor keys type the game's digits (--arrow-keys).
 void SetArrowKeys(bool on);

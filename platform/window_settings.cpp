@@ -27,7 +27,9 @@ std::string gProgram = "fourfall";
 std::string gFolder;      // "" when no home folder was found
 std::string gReadText;    // the file as read; "" when there was none
 bool gLeaveFile = false;  // it could not be read or is damaged
+bool gUsed = false;       // UseWindowSettings was called
 bool gLoaded = false;     // a program that never read the file does not write it
+WindowSettingsGiven gGiven;
 WindowSettings gRun;
 
 bool Absolute(const char* path) { return path && path[0] == '/'; }
@@ -245,8 +247,14 @@ std::vector<CommandOption> WindowSettingsOptions(WindowSettingsGiven& given) {
     };
 }
 
-WindowSettings LoadWindowSettings(const char* program, const WindowSettingsGiven& given) {
+void UseWindowSettings(const char* program, const WindowSettingsGiven& given) {
     gProgram = program;
+    gGiven = given;
+    gUsed = true;
+}
+
+bool LoadWindowSettings(WindowSettings& settings) {
+    if (!gUsed) return false;
     gLoaded = true;
     const std::string home = HomeFolder();
     gFolder = WindowSettingsFolderFrom(std::getenv("XDG_CONFIG_HOME"),
@@ -256,6 +264,7 @@ WindowSettings LoadWindowSettings(const char* program, const WindowSettingsGiven
     gLeaveFile = false;
     if (!gFolder.empty()) {
         const std::string path = gFolder + "/" + kFileName;
+        const char* program = gProgram.c_str();
         std::string error;
         if (!ReadSettingsFile(path, gReadText, error)) {
             std::fprintf(stderr, "%s: cannot read %s: %s; the window starts with its defaults\n",
@@ -269,10 +278,11 @@ WindowSettings LoadWindowSettings(const char* program, const WindowSettingsGiven
             gLeaveFile = true;
         }
     }
-    if (given.fullscreen) gRun.fullscreen = *given.fullscreen;
-    if (given.integerScale) gRun.integerScale = *given.integerScale;
-    if (given.arrowKeys) gRun.arrowKeys = *given.arrowKeys;
-    return gRun;
+    if (gGiven.fullscreen) gRun.fullscreen = *gGiven.fullscreen;
+    if (gGiven.integerScale) gRun.integerScale = *gGiven.integerScale;
+    if (gGiven.arrowKeys) gRun.arrowKeys = *gGiven.arrowKeys;
+    settings = gRun;
+    return true;
 }
 
 const std::string& SettingsName() { return gRun.name; }

@@ -52,18 +52,23 @@ std::vector<CommandOption> WindowSettingsOptions(WindowSettingsGiven& given);
 // What --help says about the file.
 extern const char WindowSettingsNotes[];
 
-// Reads the file (from $XDG_CONFIG_HOME or HOME, or the account's home
-// folder) and returns the run's settings, the options given winning. A file
-// that cannot be read or is damaged is one line on standard error; the run
-// starts with the defaults and leaves that file as it is.
-WindowSettings LoadWindowSettings(const char* program, const WindowSettingsGiven& given);
+// The window's main: this run's window keeps its choices in the file, the
+// options given winning over it; program names the run in its messages.
+void UseWindowSettings(const char* program, const WindowSettingsGiven& given);
+// As the window opens: reads the file (from $XDG_CONFIG_HOME or HOME, or the
+// account's home folder) and gives the run's settings; false, and nothing
+// read, when UseWindowSettings was not called. A file that cannot be read or
+// is damaged is one line on standard error; the run starts with the
+// defaults and leaves that file as it is. A run without a window reads
+// nothing and says nothing.
+bool LoadWindowSettings(WindowSettings& settings);
 // The name line's value, "" when there is none (the login name stands).
 const std::string& SettingsName();
 // The window closes as it is now: the file takes its state when that
 // differs from what it holds, written whole under a temporary name in the
 // same folder, synced and renamed over the file. A failure is one line on
-// standard error; the run goes on. Nothing is written when the program
-// never loaded the settings.
+// standard error; the run goes on. Nothing is written when the settings
+// were not loaded.
 void KeepWindowSettings(bool fullscreen, bool integerScale);
 
 // The settings file written by folder alone, for the tests: false with a

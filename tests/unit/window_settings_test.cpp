@@ -264,8 +264,10 @@ class WindowSettingsRun : public ::testing::Test {
         WriteFile(file_, text);
     }
     WindowSettings Load(const WindowSettingsGiven& given = {}) {
+        UseWindowSettings("fourfall", given);
         testing::internal::CaptureStderr();
-        const WindowSettings s = LoadWindowSettings("fourfall", given);
+        WindowSettings s;
+        EXPECT_TRUE(LoadWindowSettings(s));
         err_ = testing::internal::GetCapturedStderr();
         return s;
     }
