@@ -124,16 +124,17 @@ if [ "$(id -u)" = 0 ]; then
     chmod 711 "$WORK"
     chmod 755 "$XDG_CONFIG_HOME" "$XDG_CONFIG_HOME/fourfall"
 fi
+# Starts the game with no arguments, as the ordinary user when run as root.
 start_as_user() {
     if [ "$(id -u)" = 0 ]; then
         local game=$GAME
         GAME=$(command -v setpriv)
         # Without libfaketime: preloaded into setpriv too, it would share its
         # clock through a semaphore of root's. No picture is compared here.
-        FAKETIME_LIB= start_game --reuid=65534 --regid=65534 --clear-groups "$game" "$@"
+        FAKETIME_LIB='' start_game --reuid=65534 --regid=65534 --clear-groups "$game"
         GAME=$game
     else
-        start_game "$@"
+        start_game
     fi
 }
 printf 'fullscreen yes\n' >"$SETTINGS"
