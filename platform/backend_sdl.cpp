@@ -7,7 +7,9 @@
 // wakes the backend once a frame, and the backend sleeps when it runs ahead
 // of the wall clock (a Delay) or a picture waits for its time.
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "presenter.h"
 #include "recording.h"
 #include "window.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -55,12 +58,14 @@ SDL_Window* gWindow = nullptr;
 bool gPacing = false;
 int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
-bool gKeyTaken = false;        // a key entered the queue since the last picture
-std::FILE* gTiming = nullptr;  // FOURFALL_TIMING_LOG: wall times for the benchmarks
-bool gDropText = false;        // the text of a key already taken as Alt or Ctrl + letter
-bool gPaused = false;          // by the Pause key or the loss of focus, until a key
-int64_t gPausedAtUs = 0;       // wall time at which the pause began
-uint16_t gSpeakerHz = 0;       // the speaker as the program left it
+bool gKeyTaken = false;         // a key entered the queue since the last picture
+std::FILE* gTiming = nullptr;   // FOURFALL_TIMING_LOG: wall times for the benchmarks
+bool gDropText = false;         // the text of a key already taken as Alt or Ctrl + letter
+bool gPaused = false;           // by the Pause key or the loss of focus, until a key
+int64_t gPausedAtUs = 0;        // wall time at which the pause began
+uint16_t gSpeakerHz = 0;        // the speaker as the program left it
+bool gStartFullscreen = false;  // the settings file, or --fullscreen
+bool gArrowKeys = false;        // --arrow-keys
 
 // While the program idles (BackendIdle) input is held back: it enters the
 // queue, or closes the window, when the program reaches gHeldUs, the end of
@@ -83,6 +88,7 @@ struct ToneChange {
     uint16_t hz;
 };
 SDL_AudioDeviceID gAudio = 0;
+bool gNoAudio = false;             // the device could not be opened: the run goes on silent
 std::vector<ToneChange> gChanges;  // guarded by the audio lock
 int64_t gPlayed = 0;               // samples produced so far
 uint16_t gHz = 0;
@@ -103,6 +109,43 @@ void SendClose() {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);  // wakes the main thread's wait for events
 }
+
+// Libraries SDL uses print on standard error themselves (the Wayland
+// client's "XDG_RUNTIME_DIR is invalid or not set", ALSA's eight lines for a
+// missing sound card), which SDL's own log does not reach. The calls that
+// load or open them run with standard error sent to /dev/null, and the
+// program's own lines are written after them. -1: it could not be muted.
+int MuteStandardError() {
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0) return -1;
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || dup2(null, STDERR_FILENO) < 0) {
+        if (null >= 0) close(null);
+        close(saved);
+        return -1;
+    }
+    close(null);
+    return saved;
+}
+
+void RestoreStandardError(int saved) {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+template <typename Call>
+auto Muted(Call call) {
+    const int saved = MuteStandardError();
+    const auto result = call();
+    RestoreStandardError(saved);
+    return result;
+}
+
+// SDL's own messages: the program says what matters in its own words.
+void DropLogMessage(void*, int, SDL_LogPriority, const char*) {}
 
 int64_t WallUs() {
     using namespace std::chrono;
@@ -138,10 +181,19 @@ void AudioCallback(void*, Uint8* stream, int len) {
     gChanges.erase(gChanges.begin(), gChanges.begin() + static_cast<long>(next));
 }
 
+// Without a device the game goes on silent, and the device is not tried
+// again: the reason is said once.
+void NoAudio() {
+    gNoAudio = true;
+    std::fprintf(stderr, "fourfall: no sound: %s; the game goes on silent\n", SDL_GetError());
+}
+
 void OpenAudio() {
-    if (gAudio) return;
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;  // silence, never a stop
+    if (gAudio || gNoAudio) return;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) &&
+        Muted([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) {
+        NoAudio();
+        return;
     }
     gChanges.clear();
     gPlayed = 0;
@@ -154,8 +206,12 @@ void OpenAudio() {
     want.samples = kAudioBuffer;
     want.callback = AudioCallback;
     const int64_t start = WallUs();
-    gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
+    gAudio = Muted([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
+    if (gAudio) {
+        SDL_PauseAudioDevice(gAudio, 0);
+    } else {
+        NoAudio();
+    }
     if (gTiming) {
         std::fprintf(gTiming, "open %lld %lld\n", static_cast<long long>(start),
                      static_cast<long long>(WallUs()));
@@ -468,7 +524,10 @@ void OnPadPress(const PadPress& press) {
     }
     if (press.key.kind == PadKey::Key) EnqueueKeystroke(press.key.ch, press.key.scan);
     if (press.key.kind == PadKey::Name) {
-        for (char c : GamepadName()) EnqueueKeystroke(static_cast<uint8_t>(c), 0);
+        // The name kept in the settings file, else the login name.
+        const std::string& kept = SettingsName();
+        for (char c : kept.empty() ? GamepadName() : NameForEntry(kept.c_str()))
+            EnqueueKeystroke(static_cast<uint8_t>(c), 0);
     }
 }
 
@@ -623,7 +682,8 @@ bool InvisibleVideoDriver(const char* name) {
 
 bool BackendOpenDisplay(CountedString& why) {
     BackendWakeUs = INT64_MAX;  // no pacing on the text screen
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    SDL_LogSetOutputFunction(DropLogMessage, nullptr);
+    if (Muted([] { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }) != 0) {
         why = MakeCounted(
             (std::string("no display could be opened (") + SDL_GetError() + ")").c_str());
         return false;
@@ -680,9 +740,22 @@ void CloseOnSignals() {
 
 void BackendOpenWindow() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
-    gWindow = SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               ScreenWidth, ScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (WindowSettings settings; LoadWindowSettings(settings)) {
+        gStartFullscreen = settings.fullscreen;
+        gWholeNumbers = settings.integerScale;
+        SetArrowKeys(settings.arrowKeys);
+    }
+    // Fullscreen from the start is asked for before the window is mapped, so
+    // that the window manager maps it fullscreen; the size set below is the
+    // one Alt+Enter goes back to.
+    const Uint32 fullscreen = gStartFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    gWindow = Muted([fullscreen] {
+        return SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                ScreenWidth, ScreenHeight,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | fullscreen);
+    });
     if (!gWindow) return;  // the program goes on without a picture, as with a failed mode
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     // Below 640 x 480 the 8 x 8 letters would lose strokes.
     SDL_SetWindowMinimumSize(gWindow, ScreenWidth, ScreenHeight);
     SDL_Rect usable;
@@ -699,7 +772,7 @@ void BackendOpenWindow() {
         SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
         SDL_ShowWindow(gWindow);
-        while (scale > 1 && !frameFits(scale)) {
+        while (!fullscreen && scale > 1 && !frameFits(scale)) {
             --scale;
             SDL_SetWindowSize(gWindow, ScreenWidth * scale, ScreenHeight * scale);
             SDL_SetWindowPosition(gWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
@@ -723,6 +796,10 @@ void BackendOpenWindow() {
 }
 
 void BackendCloseWindow() {
+    if (gWindow) {
+        KeepWindowSettings((SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0,
+                           gWholeNumbers);
+    }
     gPacing = false;
     BackendWakeUs = INT64_MAX;
     CloseAudio();
@@ -736,6 +813,10 @@ void BackendCloseWindow() {
 }
 
 void SetWholeNumberScaling(bool on) { gWholeNumbers = on; }
+
+// The cursor keys' mapping is the key map's; until it takes the choice the
+// backend only keeps it.
+void SetArrowKeys(bool on) { gArrowKeys = on; }
 
 void BackendTimePassed() {
     if (!gPacing) {

@@ -15,6 +15,7 @@
 #include "gamepad.h"
 #include "recording.h"
 #include "window.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
             return true;
         };
     };
-    const std::string notes = std::string(kNotes) + GamepadNotes + DataFolderNotes;
+    const std::string notes =
+        std::string(kNotes) + GamepadNotes + WindowSettingsNotes + "\n" + DataFolderNotes;
     CommandLine line{"fourfall",
                      "Fourfall, the falling-block puzzle game, in a window.",
                      notes.c_str(),
@@ -60,20 +62,16 @@ int main(int argc, char** argv) {
                          {"--replay", "FILE", "play the recording in FILE back", file(replayFile)},
                      }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
-    line.options.push_back({"--integer-scale", nullptr,
-                            "scale the picture by whole numbers only (2 x 2, 3 x 3, ...\n"
-                            "pixels), with wider black bars; Scroll Lock switches it\n"
-                            "while the game runs",
-                            [](const std::string&, std::string&) {
-                                SetWholeNumberScaling(true);
-                                return true;
-                            }});
+    WindowSettingsGiven given;
+    for (CommandOption& o : WindowSettingsOptions(given)) line.options.push_back(std::move(o));
     ReadCommandLine(line, argc, argv);
     if (!recordFile.empty() && !replayFile.empty())
         CommandLineError(line, "give --record or --replay, not both");
     if (overwrite && recordFile.empty()) CommandLineError(line, "--overwrite goes with --record");
     if (!replayFile.empty() && dataFolder.kind != DataFolderChoice::Current)
         CommandLineError(line, "--replay takes its score table from the recording");
+
+    UseWindowSettings(line.program, given);
 
     Recording recording;
     std::string error;

@@ -11,3 +11,5 @@ void SetWholeNumberScaling(bool on);
 // opens too. Call first, before any other thread starts: they are taken by
 // a thread of their own.
 void CloseOnSignals();
+// The cursor keys type the game's digits (--arrow-keys).
+void SetArrowKeys(bool on);

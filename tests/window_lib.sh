@@ -23,6 +23,9 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+# The window keeps its choices under XDG_CONFIG_HOME: the test's own folder,
+# never the account's.
+export XDG_CONFIG_HOME="$WORK/config"
 
 # The game is started under libfaketime itself rather than the faketime
 # wrapper, which forks: so $GAMEPID is the game's own process, the one that
