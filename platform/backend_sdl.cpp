@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,13 @@ uint64_t gShownVersion = ~0ull;
 bool gKeyTaken = false;        // a key entered the queue since the last picture
 std::FILE* gTiming = nullptr;  // FOURFALL_TIMING_LOG: wall times for the benchmarks
 bool gDropText = false;        // the text of a key already taken as Alt or Ctrl + letter
-bool gPaused = false;          // by the Pause key or the loss of focus, until a key
+bool gPaused = false;          // by the Pause key or the loss of focus, until a key or a click
 int64_t gPausedAtUs = 0;       // wall time at which the pause began
 uint16_t gSpeakerHz = 0;       // the speaker as the program left it
+bool gArrowKeys = false;       // --arrow-keys
+// "Num Lock is off" shows until this wall time; 0: it does not show.
+int64_t gNumLockNoteUntilUs = 0;
+constexpr int64_t kNumLockNoteUs = 2000000;
 
 // While the program idles (BackendIdle) input is held back: it enters the
 // queue, or closes the window, when the program reaches gHeldUs, the end of
@@ -171,6 +176,7 @@ struct Shown {
     std::vector<uint32_t> rgb;       // and in RGB, with the mark of a pause
     uint32_t palette[16] = {};
     bool paused = false;
+    bool numLockNote = false;
     bool wholeNumbers = false;
     bool valid = false;  // false: redraw all, bars too
 };
@@ -222,7 +228,9 @@ void Present() {
     }
     uint32_t palette[16];
     ScreenPalette(palette);
-    if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != gPaused) {
+    const bool numLockNote = gNumLockNoteUntilUs != 0;
+    if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != gPaused ||
+        s.numLockNote != numLockNote) {
         s.valid = false;
     }
     const uint8_t* src = ScreenPixels();
@@ -267,9 +275,13 @@ void Present() {
     PixelRect written{0, 0, -1, -1};
     SDL_Surface* target = s.stage ? s.stage : window;
     if (y0 <= y1 && x0 <= x1) {
+        // The marks cover what they cover again after each change.
+        if (Replaying()) MarkReplay(s.rgb.data());
         if (gPaused) MarkPaused(s.rgb.data());
+        if (numLockNote) MarkNumLockOff(s.rgb.data());
         std::memcpy(s.palette, palette, sizeof palette);
         s.paused = gPaused;
+        s.numLockNote = numLockNote;
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         written = ScalePicture(s.layout, s.rgb.data(), {x0, y0, x1, y1}, !s.valid,
                                static_cast<uint32_t*>(target->pixels), target->pitch / 4);
@@ -299,7 +311,23 @@ void PullTonesForward(int64_t earlyUs) {
     SDL_UnlockAudioDevice(gAudio);
 }
 
+// The note goes when its time is over: the picture is shown again without it.
+void ExpireNumLockNote() {
+    if (gNumLockNoteUntilUs == 0 || WallUs() < gNumLockNoteUntilUs) return;
+    gNumLockNoteUntilUs = 0;
+    gShownVersion = ~0ull;
+}
+
+// An event wait of ms (-1: no limit) cut short for the note's end.
+int UntilNoteEnds(int ms) {
+    if (gNumLockNoteUntilUs == 0) return ms;
+    const int noteMs = static_cast<int>(
+        std::clamp<int64_t>((gNumLockNoteUntilUs - WallUs() + 999) / 1000, 0, 1000000));
+    return ms < 0 ? noteMs : std::min(ms, noteMs);
+}
+
 void PresentIfChanged() {
+    ExpireNumLockNote();
     if (!gWindow || (ScreenVersion() == gShownVersion && !gExposed)) return;
     gShownVersion = ScreenVersion();
     if (gPacing) PullTonesForward(VirtualUs() - WallVirtualUs());
@@ -390,16 +418,30 @@ void StartPause() {
     gShownVersion = ~0ull;
 }
 
+// A pause ends with a key or a click, which goes no further.
+void EndPause() {
+    gPaused = false;
+    gShownVersion = ~0ull;
+}
+
 void OnKeyDown(const SDL_KeyboardEvent& key) {
     uint8_t ch = 0, scan = 0;
-    const KeyAction action = MapKeyDown(key.keysym, ch, scan);
+    const KeyAction action = MapKeyDown(key.keysym, ch, scan, gArrowKeys);
+    if (!gArrowKeys && IsKeypadDigitWithoutNumLock(key.keysym)) {
+        gNumLockNoteUntilUs = WallUs() + kNumLockNoteUs;
+        gShownVersion = ~0ull;
+    }
     if (action == KeyAction::ToggleFullscreen) {
         if (!key.repeat) ToggleFullscreen();
         gDropText = false;
         return;
     }
     if (action == KeyAction::Pause) {
-        StartPause();
+        if (!gPaused) {
+            StartPause();
+        } else if (!key.repeat) {
+            EndPause();
+        }
         gDropText = false;
         return;
     }
@@ -412,7 +454,7 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
     if (gPaused) {
         // The key that ends a pause is swallowed, its text with it.
         if (key.repeat || IsModifierKey(key.keysym.scancode)) return;
-        gPaused = false;
+        EndPause();
         gDropText = true;
         return;
     }
@@ -469,6 +511,9 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             OnWindowEvent(e.window);
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (gPaused) EndPause();
+            break;
         default:
             break;
     }
@@ -482,7 +527,7 @@ void WaitWhilePaused() {
     while (gPaused && !gHeldClose) {
         PresentIfChanged();
         SDL_Event e;
-        if (SDL_WaitEvent(&e)) Handle(e);
+        if (SDL_WaitEventTimeout(&e, UntilNoteEnds(-1))) Handle(e);
     }
     gPaused = false;
     gOffsetUs -= WallUs() - gPausedAtUs;
@@ -560,7 +605,7 @@ void SleepUntilKey() {
                 std::clamp<int64_t>((next - WallVirtualUs() + 999) / 1000, 0, 1000000));
         }
         SDL_Event e;
-        const bool got = SDL_WaitEventTimeout(&e, limitMs);
+        const bool got = SDL_WaitEventTimeout(&e, UntilNoteEnds(limitMs));
         if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
         if (got) {
             Handle(e);
@@ -586,10 +631,28 @@ bool InvisibleVideoDriver(const char* name) {
     return false;
 }
 
+// The icon of the desktop entry, drawn by tools/make_icons.cpp at build time.
+void SetIcon() {
+    static const uint32_t kIcon[] = {
+#include "window_icon.inc"
+    };
+    constexpr int kSide = 64;
+    static_assert(std::size(kIcon) == kSide * kSide);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(kIcon), kSide, kSide, 32, kSide * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(gWindow, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 bool BackendOpenDisplay(CountedString& why) {
     BackendWakeUs = INT64_MAX;  // no pacing on the text screen
+    // The window's class (X11) and application id (Wayland) name the desktop
+    // entry, so that docks and task bars group the window under it.
+    setenv("SDL_VIDEO_X11_WMCLASS", FOURFALL_WM_CLASS, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", FOURFALL_APP_ID, 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = MakeCounted(
             (std::string("no display could be opened (") + SDL_GetError() + ")").c_str());
@@ -610,9 +673,11 @@ bool BackendOpenDisplay(CountedString& why) {
 
 void BackendOpenWindow() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
-    gWindow = SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               ScreenWidth, ScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    gWindow = SDL_CreateWindow(Replaying() ? "Fourfall - replay" : "Fourfall",
+                               SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
+                               ScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!gWindow) return;  // the program goes on without a picture, as with a failed mode
+    SetIcon();
     // Below 640 x 480 the 8 x 8 letters would lose strokes.
     SDL_SetWindowMinimumSize(gWindow, ScreenWidth, ScreenHeight);
     SDL_Rect usable;
@@ -664,6 +729,8 @@ void BackendCloseWindow() {
 }
 
 void SetWholeNumberScaling(bool on) { gWholeNumbers = on; }
+
+void SetArrowKeys(bool on) { gArrowKeys = on; }
 
 void BackendTimePassed() {
     if (!gPacing) {
@@ -717,6 +784,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
     gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
     if (untilKey) CloseAudioInSilence(true);
     for (;;) {
+        ExpireNumLockNote();
         // Shown up to a millisecond early, the wait's own resolution.
         bool waiting = ScreenVersion() != gShownVersion || gExposed;
         if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
@@ -727,7 +795,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
         const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
         SDL_Event e;
         const bool got =
-            wake == INT64_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, MsUntil(wake));
+            SDL_WaitEventTimeout(&e, UntilNoteEnds(wake == INT64_MAX ? -1 : MsUntil(wake)));
         if (got) {
             Handle(e);
             PumpEvents();

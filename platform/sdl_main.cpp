@@ -65,6 +65,14 @@ int main(int argc, char** argv) {
                                 SetWholeNumberScaling(true);
                                 return true;
                             }});
+    line.options.push_back({"--arrow-keys", nullptr,
+                            "the cursor keys type the game's digits (left 7, right 9,\n"
+                            "down 4, up 8) and the keypad types digits with Num Lock\n"
+                            "off too, on every screen",
+                            [](const std::string&, std::string&) {
+                                SetArrowKeys(true);
+                                return true;
+                            }});
     ReadCommandLine(line, argc, argv);
     if (!recordFile.empty() && !replayFile.empty())
         CommandLineError(line, "give --record or --replay, not both");

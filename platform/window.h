@@ -5,3 +5,8 @@
 // 640 x 480 that fits, with black bars, instead of filling the window's
 // height or width sharply. Scroll Lock switches it while the game runs.
 void SetWholeNumberScaling(bool on);
+
+// --arrow-keys: the cursor keys type the game's digits (left 7, right 9, down
+// 4, up 8) and the keypad types its digits whatever Num Lock says, on every
+// screen. Off, the cursor keys keep their PC meaning.
+void SetArrowKeys(bool on);
