@@ -173,7 +173,7 @@ struct Shown {
     SDL_Surface* surface = nullptr;  // the window surface the layout is for
     SDL_Surface* stage = nullptr;    // 0xRRGGBB, when the window's format is another
     std::vector<uint8_t> pixels;     // the program's picture as last shown
-    std::vector<uint32_t> rgb;       // and in RGB, with the mark of a pause
+    std::vector<uint32_t> rgb;       // and in RGB, with the window's marks
     uint32_t palette[16] = {};
     bool paused = false;
     bool numLockNote = false;
