@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -61,11 +62,14 @@ uint64_t gShownVersion = ~0ull;
 bool gKeyTaken = false;         // a key entered the queue since the last picture
 std::FILE* gTiming = nullptr;   // FOURFALL_TIMING_LOG: wall times for the benchmarks
 bool gDropText = false;         // the text of a key already taken as Alt or Ctrl + letter
-bool gPaused = false;           // by the Pause key or the loss of focus, until a key
+bool gPaused = false;           // by the Pause key or the loss of focus, until a key or a click
 int64_t gPausedAtUs = 0;        // wall time at which the pause began
 uint16_t gSpeakerHz = 0;        // the speaker as the program left it
 bool gStartFullscreen = false;  // the settings file, or --fullscreen
 bool gArrowKeys = false;        // --arrow-keys
+// "Num Lock is off" shows until this wall time; 0: it does not show.
+int64_t gNumLockNoteUntilUs = 0;
+constexpr int64_t kNumLockNoteUs = 2000000;
 
 // While the program idles (BackendIdle) input is held back: it enters the
 // queue, or closes the window, when the program reaches gHeldUs, the end of
@@ -241,9 +245,10 @@ struct Shown {
     SDL_Surface* surface = nullptr;  // the window surface the layout is for
     SDL_Surface* stage = nullptr;    // 0xRRGGBB, when the window's format is another
     std::vector<uint8_t> pixels;     // the program's picture as last shown
-    std::vector<uint32_t> rgb;       // and in RGB, with the mark of a pause
+    std::vector<uint32_t> rgb;       // and in RGB, with the window's marks
     uint32_t palette[16] = {};
     bool paused = false;
+    bool numLockNote = false;
     bool wholeNumbers = false;
     bool valid = false;  // false: redraw all, bars too
 };
@@ -295,7 +300,9 @@ void Present() {
     }
     uint32_t palette[16];
     ScreenPalette(palette);
-    if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != gPaused) {
+    const bool numLockNote = gNumLockNoteUntilUs != 0;
+    if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != gPaused ||
+        s.numLockNote != numLockNote) {
         s.valid = false;
     }
     const uint8_t* src = ScreenPixels();
@@ -340,9 +347,13 @@ void Present() {
     PixelRect written{0, 0, -1, -1};
     SDL_Surface* target = s.stage ? s.stage : window;
     if (y0 <= y1 && x0 <= x1) {
+        // The marks cover what they cover again after each change.
+        if (Replaying()) MarkReplay(s.rgb.data());
         if (gPaused) MarkPaused(s.rgb.data());
+        if (numLockNote) MarkNumLockOff(s.rgb.data());
         std::memcpy(s.palette, palette, sizeof palette);
         s.paused = gPaused;
+        s.numLockNote = numLockNote;
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         written = ScalePicture(s.layout, s.rgb.data(), {x0, y0, x1, y1}, !s.valid,
                                static_cast<uint32_t*>(target->pixels), target->pitch / 4);
@@ -372,7 +383,23 @@ void PullTonesForward(int64_t earlyUs) {
     SDL_UnlockAudioDevice(gAudio);
 }
 
+// The note goes when its time is over: the picture is shown again without it.
+void ExpireNumLockNote() {
+    if (gNumLockNoteUntilUs == 0 || WallUs() < gNumLockNoteUntilUs) return;
+    gNumLockNoteUntilUs = 0;
+    gShownVersion = ~0ull;
+}
+
+// An event wait of ms (-1: no limit) cut short for the note's end.
+int UntilNoteEnds(int ms) {
+    if (gNumLockNoteUntilUs == 0) return ms;
+    const int noteMs = static_cast<int>(
+        std::clamp<int64_t>((gNumLockNoteUntilUs - WallUs() + 999) / 1000, 0, 1000000));
+    return ms < 0 ? noteMs : std::min(ms, noteMs);
+}
+
 void PresentIfChanged() {
+    ExpireNumLockNote();
     if (!gWindow || (ScreenVersion() == gShownVersion && !gExposed)) return;
     gShownVersion = ScreenVersion();
     if (gPacing) PullTonesForward(VirtualUs() - WallVirtualUs());
@@ -464,16 +491,30 @@ void StartPause() {
     gShownVersion = ~0ull;
 }
 
+// A pause ends with a key or a click, which goes no further.
+void EndPause() {
+    gPaused = false;
+    gShownVersion = ~0ull;
+}
+
 void OnKeyDown(const SDL_KeyboardEvent& key) {
     uint8_t ch = 0, scan = 0;
-    const KeyAction action = MapKeyDown(key.keysym, ch, scan);
+    const KeyAction action = MapKeyDown(key.keysym, ch, scan, gArrowKeys);
+    if (!gArrowKeys && IsKeypadDigitWithoutNumLock(key.keysym)) {
+        gNumLockNoteUntilUs = WallUs() + kNumLockNoteUs;
+        gShownVersion = ~0ull;
+    }
     if (action == KeyAction::ToggleFullscreen) {
         if (!key.repeat) ToggleFullscreen();
         gDropText = false;
         return;
     }
     if (action == KeyAction::Pause) {
-        StartPause();
+        if (!gPaused) {
+            StartPause();
+        } else if (!key.repeat) {
+            EndPause();
+        }
         gDropText = false;
         return;
     }
@@ -486,7 +527,7 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
     if (gPaused) {
         // The key that ends a pause is swallowed, its text with it.
         if (key.repeat || IsModifierKey(key.keysym.scancode)) return;
-        gPaused = false;
+        EndPause();
         gDropText = true;
         return;
     }
@@ -559,6 +600,9 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             OnWindowEvent(e.window);
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (gPaused) EndPause();
+            break;
         default:
             if (PadPress press; HandleGamepadEvent(e, press) && press.key.kind != PadKey::None)
                 OnPadPress(press);
@@ -574,7 +618,7 @@ void WaitWhilePaused() {
     while (gPaused && !gHeldClose) {
         PresentIfChanged();
         SDL_Event e;
-        if (WaitForEvent(e, -1)) Handle(e);
+        if (WaitForEvent(e, UntilNoteEnds(-1))) Handle(e);
     }
     gPaused = false;
     gOffsetUs -= WallUs() - gPausedAtUs;
@@ -652,7 +696,7 @@ void SleepUntilKey() {
                 std::clamp<int64_t>((next - WallVirtualUs() + 999) / 1000, 0, 1000000));
         }
         SDL_Event e;
-        const bool got = WaitForEvent(e, limitMs);
+        const bool got = WaitForEvent(e, UntilNoteEnds(limitMs));
         if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
         if (got) {
             Handle(e);
@@ -678,10 +722,28 @@ bool InvisibleVideoDriver(const char* name) {
     return false;
 }
 
+// The icon of the desktop entry, drawn by tools/make_icons.cpp at build time.
+void SetIcon() {
+    static const uint32_t kIcon[] = {
+#include "window_icon.inc"
+    };
+    constexpr int kSide = 64;
+    static_assert(std::size(kIcon) == kSide * kSide);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(kIcon), kSide, kSide, 32, kSide * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(gWindow, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 bool BackendOpenDisplay(CountedString& why) {
     BackendWakeUs = INT64_MAX;  // no pacing on the text screen
+    // The window's class (X11) and application id (Wayland) name the desktop
+    // entry, so that docks and task bars group the window under it.
+    setenv("SDL_VIDEO_X11_WMCLASS", FOURFALL_WM_CLASS, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", FOURFALL_APP_ID, 0);
     SDL_LogSetOutputFunction(DropLogMessage, nullptr);
     if (Muted([] { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }) != 0) {
         why = MakeCounted(
@@ -750,12 +812,14 @@ void BackendOpenWindow() {
     // one Alt+Enter goes back to.
     const Uint32 fullscreen = gStartFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     gWindow = Muted([fullscreen] {
-        return SDL_CreateWindow("Fourfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                ScreenWidth, ScreenHeight,
+        return SDL_CreateWindow(Replaying() ? "Fourfall - replay" : "Fourfall",
+                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
+                                ScreenHeight,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | fullscreen);
     });
     if (!gWindow) return;  // the program goes on without a picture, as with a failed mode
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SetIcon();
     // Below 640 x 480 the 8 x 8 letters would lose strokes.
     SDL_SetWindowMinimumSize(gWindow, ScreenWidth, ScreenHeight);
     SDL_Rect usable;
@@ -814,8 +878,6 @@ void BackendCloseWindow() {
 
 void SetWholeNumberScaling(bool on) { gWholeNumbers = on; }
 
-// The cursor keys' mapping is the key map's; until it takes the choice the
-// backend only keeps it.
 void SetArrowKeys(bool on) { gArrowKeys = on; }
 
 void BackendTimePassed() {
@@ -870,6 +932,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
     gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
     if (untilKey) CloseAudioInSilence(true);
     for (;;) {
+        ExpireNumLockNote();
         // Shown up to a millisecond early, the wait's own resolution.
         bool waiting = ScreenVersion() != gShownVersion || gExposed;
         if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
@@ -879,7 +942,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
         const int64_t end = std::min(gIdleUntilUs, NextReplayUs());
         const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
         SDL_Event e;
-        const bool got = WaitForEvent(e, wake == INT64_MAX ? -1 : MsUntil(wake));
+        const bool got = WaitForEvent(e, UntilNoteEnds(wake == INT64_MAX ? -1 : MsUntil(wake)));
         if (got) {
             Handle(e);
             PumpEvents();

@@ -41,7 +41,7 @@ std::string Help(const CommandLine& line) {
         std::string("usage: ") + line.program + " [OPTION]...\n" + line.purpose + "\n\nOptions:\n";
     const std::string indent(kColumn, ' ');
     for (const CommandOption* o : all) {
-        std::string head = std::string("  ") + o->name;
+        std::string head = std::string(o == &kHelp ? "  -h, " : "  ") + o->name;
         if (o->valueName) head += std::string(" ") + o->valueName;
         if (head.size() + 2 > kColumn) {
             s += head + "\n" + indent;
@@ -96,6 +96,7 @@ void ReadCommandLine(const CommandLine& line, int argc, char** argv) {
             value = name.substr(equals + 1);
             name.resize(equals);
         }
+        if (name == "-h") name = kHelp.name;
         if (name == kHelp.name || name == kVersion.name) {
             if (inlineValue) CommandLineError(line, name + " takes no value");
             (name == kHelp.name ? help : version) = true;

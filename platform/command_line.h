@@ -23,7 +23,7 @@ struct CommandLine {
 };
 
 // Reads argv by the table. "--name VALUE" and "--name=VALUE" both give a value.
-// --help and --version print on standard output and end the run with exit code
+// --help (or -h) and --version print on standard output and end the run with exit code
 // 0, and no option is applied then; an unknown argument or a refused value prints
 // one line on standard error and ends the run with 64. Otherwise each option is
 // applied in the order given, and the run goes on.

@@ -28,7 +28,6 @@ constexpr Keystroke kFixedKeys[] = {
     {SDL_SCANCODE_F8, 0, ScanF8},
     {SDL_SCANCODE_F9, 0, ScanF9},
     {SDL_SCANCODE_F10, 0, ScanF10},
-    {SDL_SCANCODE_F11, 0, ScanF11},
     {SDL_SCANCODE_F12, 0, ScanF12},
     {SDL_SCANCODE_HOME, 0, ScanHome},
     {SDL_SCANCODE_UP, 0, ScanUp},
@@ -52,6 +51,21 @@ constexpr Keystroke kKeypadKeys[] = {
     {SDL_SCANCODE_KP_0, 0, ScanIns},   {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
 };
 
+// With --arrow-keys: the cursor keys as the game's digits, and the keypad's
+// digits whatever Num Lock says.
+constexpr Keystroke kArrowKeys[] = {
+    {SDL_SCANCODE_LEFT, '7', 0},
+    {SDL_SCANCODE_RIGHT, '9', 0},
+    {SDL_SCANCODE_DOWN, '4', 0},
+    {SDL_SCANCODE_UP, '8', 0},
+};
+constexpr Keystroke kKeypadDigits[] = {
+    {SDL_SCANCODE_KP_0, '0', 0}, {SDL_SCANCODE_KP_1, '1', 0}, {SDL_SCANCODE_KP_2, '2', 0},
+    {SDL_SCANCODE_KP_3, '3', 0}, {SDL_SCANCODE_KP_4, '4', 0}, {SDL_SCANCODE_KP_5, '5', 0},
+    {SDL_SCANCODE_KP_6, '6', 0}, {SDL_SCANCODE_KP_7, '7', 0}, {SDL_SCANCODE_KP_8, '8', 0},
+    {SDL_SCANCODE_KP_9, '9', 0},
+};
+
 template <size_t N>
 const Keystroke* Find(const Keystroke (&keys)[N], SDL_Scancode sc) {
     for (const Keystroke& k : keys) {
@@ -62,7 +76,7 @@ const Keystroke* Find(const Keystroke (&keys)[N], SDL_Scancode sc) {
 
 }  // namespace
 
-KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
+KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan, bool arrowKeys) {
     const SDL_Scancode sc = key.scancode;
     const SDL_Keycode sym = key.sym;
     const Uint16 mod = key.mod;
@@ -71,6 +85,7 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
     if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
         return KeyAction::ToggleFullscreen;
     }
+    if (sc == SDL_SCANCODE_F11) return KeyAction::ToggleFullscreen;
     // On the PC neither key puts a keystroke in the queue.
     if (sc == SDL_SCANCODE_PAUSE) return KeyAction::Pause;
     if (sc == SDL_SCANCODE_SCROLLLOCK) return KeyAction::ToggleStrictScale;
@@ -83,12 +98,24 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
         scan = LetterScanCodes[sc - SDL_SCANCODE_A];
         return KeyAction::PushDropText;
     }
+    if (arrowKeys) {
+        // With Num Lock on the digit comes as text.
+        const Keystroke* digit = (mod & KMOD_NUM) ? nullptr : Find(kKeypadDigits, sc);
+        if (const Keystroke* k = digit ? digit : Find(kArrowKeys, sc)) {
+            ch = k->ch;
+            return digit ? KeyAction::PushDropText : KeyAction::Push;
+        }
+    }
     const Keystroke* k = Find(kFixedKeys, sc);
     if (!k && !(mod & KMOD_NUM)) k = Find(kKeypadKeys, sc);
     if (!k) return KeyAction::None;
     ch = k->ch;
     scan = k->scan;
     return KeyAction::Push;
+}
+
+bool IsKeypadDigitWithoutNumLock(const SDL_Keysym& key) {
+    return !(key.mod & KMOD_NUM) && Find(kKeypadDigits, key.scancode);
 }
 
 bool IsModifierKey(SDL_Scancode sc) {

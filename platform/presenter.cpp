@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "font.h"
 #include "graphics.h"
@@ -138,24 +139,49 @@ PixelRect ScalePicture(const PictureLayout& l, const uint32_t* picture, PixelRec
     return {l.x + c0, l.y + r0, l.x + c1, l.y + r1};
 }
 
-void MarkPaused(uint32_t* picture) {
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture[i] = (picture[i] >> 1) & 0x7F7F7Fu;
-    static const char kWord[] = "Paused";
-    constexpr int kZoom = 3, kLetters = sizeof kWord - 1, kPad = 12;
-    constexpr int w = kLetters * 8 * kZoom, h = 8 * kZoom;
-    constexpr int x0 = (ScreenWidth - w) / 2, y0 = (ScreenHeight - h) / 2;
-    for (int y = y0 - kPad; y < y0 + h + kPad; ++y) {
-        std::fill(picture + y * ScreenWidth + x0 - kPad, picture + y * ScreenWidth + x0 + w + kPad,
-                  0u);
+namespace {
+
+void FillBox(uint32_t* picture, PixelRect box, uint32_t colour) {
+    for (int y = box.y0; y <= box.y1; ++y) {
+        std::fill(picture + y * ScreenWidth + box.x0, picture + y * ScreenWidth + box.x1 + 1,
+                  colour);
     }
-    for (int i = 0; i < kLetters; ++i) {
-        const auto& glyph = FontRows[static_cast<uint8_t>(kWord[i])];
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < 8 * kZoom; ++x) {
-                if (glyph[static_cast<size_t>(y / kZoom)] & (0x80 >> (x / kZoom))) {
-                    picture[(y0 + y) * ScreenWidth + x0 + i * 8 * kZoom + x] = 0xFFFFFFu;
+}
+
+// Text in the 8 x 8 font, each dot zoom x zoom pixels, centred on x.
+void DrawText(uint32_t* picture, const char* text, int centreX, int top, int zoom,
+              uint32_t colour) {
+    const int letters = static_cast<int>(std::strlen(text));
+    const int left = centreX - letters * 8 * zoom / 2;
+    for (int i = 0; i < letters; ++i) {
+        const auto& glyph = FontRows[static_cast<uint8_t>(text[i])];
+        for (int y = 0; y < 8 * zoom; ++y) {
+            for (int x = 0; x < 8 * zoom; ++x) {
+                if (glyph[static_cast<size_t>(y / zoom)] & (0x80 >> (x / zoom))) {
+                    picture[(top + y) * ScreenWidth + left + i * 8 * zoom + x] = colour;
                 }
             }
         }
     }
+}
+
+}  // namespace
+
+void MarkPaused(uint32_t* picture) {
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture[i] = (picture[i] >> 1) & 0x7F7F7Fu;
+    // "Paused" in dots of 3 x 3 pixels, how to go on in dots of 2 x 2 below
+    // it, and 12 pixels of black around them.
+    FillBox(picture, {148, 204, 491, 275}, 0u);
+    DrawText(picture, "Paused", ScreenWidth / 2, 216, 3, 0xFFFFFFu);
+    DrawText(picture, "press a key or click", ScreenWidth / 2, 248, 2, 0xFFFFFFu);
+}
+
+void MarkNumLockOff(uint32_t* picture) {
+    FillBox(picture, kNumLockNoteBox, 0u);
+    DrawText(picture, "Num Lock is off", ScreenWidth / 2, 12, 2, 0xFFFFFFu);
+}
+
+void MarkReplay(uint32_t* picture) {
+    FillBox(picture, kReplayMarkBox, 0xAA0000u);
+    DrawText(picture, "REPLAY", (kReplayMarkBox.x0 + kReplayMarkBox.x1 + 1) / 2, 467, 1, 0xFFFFFFu);
 }

@@ -45,6 +45,17 @@ struct PixelRect {
 PixelRect ScalePicture(const PictureLayout& layout, const uint32_t* picture, PixelRect changed,
                        bool bars, uint32_t* window, int pitch);
 
-// The mark of a pause, drawn by the presenter over its RGB copy of the
-// picture: half brightness and "Paused" in the middle.
+// The marks the presenter draws over its RGB copy of the picture, never into
+// the program's picture.
+// A pause: half brightness, and in a black box in the middle "Paused" and
+// "press a key or click".
 void MarkPaused(uint32_t* picture);
+
+// A keypad digit pressed with Num Lock off: "Num Lock is off" in a black box
+// at the top, for a while.
+void MarkNumLockOff(uint32_t* picture);
+constexpr PixelRect kNumLockNoteBox = {192, 4, 447, 35};
+
+// A replay in the window: "REPLAY" in white on red in the bottom right corner.
+void MarkReplay(uint32_t* picture);
+constexpr PixelRect kReplayMarkBox = {584, 464, 637, 477};

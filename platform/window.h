@@ -11,5 +11,7 @@ void SetWholeNumberScaling(bool on);
 // opens too. Call first, before any other thread starts: they are taken by
 // a thread of their own.
 void CloseOnSignals();
-// The cursor keys type the game's digits (--arrow-keys).
+// --arrow-keys: the cursor keys type the game's digits (left 7, right 9, down
+// 4, up 8) and the keypad types its digits whatever Num Lock says, on every
+// screen. Off, the cursor keys keep their PC meaning.
 void SetArrowKeys(bool on);

@@ -143,3 +143,23 @@ expect_exit() {
     GAMEPID=
     [ "$code" = "$want" ] || die "exit code $code, expected $want; stderr: $(grep -v ALSA "$WORK/stderr" | head -20)"
 }
+
+# Waits until the window shows exactly the picture in $1 outside the
+# rectangle from ($2, $3) to ($4, $5), corners included, and something else
+# inside it: a mark of the window's own over the program's picture.
+expect_marked_screen() {
+    local want=$1 rect="rectangle $2,$3 $4,$5" diff= whole= end=$((SECONDS + HANG))
+    convert "$want" -fill black -draw "$rect" "$WORK/want-masked.png"
+    while :; do
+        timeout 10 import -window "$WID" "png:$WORK/window.png" 2>/dev/null
+        convert "$WORK/window.png" -fill black -draw "$rect" "$WORK/window-masked.png" 2>/dev/null
+        diff=$(compare -metric AE "$WORK/window-masked.png" "$WORK/want-masked.png" null: 2>&1)
+        whole=$(compare -metric AE "$WORK/window.png" "$want" null: 2>&1)
+        [ "$diff" = 0 ] && [ "$whole" != 0 ] && return 0
+        [ "$SECONDS" -lt "$end" ] || break
+        sleep 0.1
+    done
+    cp "$WORK/window.png" "${want%.png}-window.png" 2>/dev/null
+    [ "$diff" = 0 ] && die "the window shows $(basename "$want") without the mark in $rect"
+    die "the window differs from $(basename "$want") outside $rect in $diff pixels"
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pause in a real window. The Pause key and the loss of focus stop the game:
-# the window shows its picture dimmed with "Paused" and the picture stands
-# still; a key pressed after that (with the focus back) ends the pause and
-# never reaches the game, which would end on Escape.
+# the window shows its picture dimmed with "Paused" and how to go on, and the
+# picture stands still; a key pressed after that (with the focus back) ends
+# the pause and never reaches the game, which would end on Escape. A second
+# Pause ends it too, and so does a click in the window.
 set -u
 GAME=$(realpath "$1")
 . "$(dirname "$0")/window_lib.sh"
@@ -21,6 +22,9 @@ expect_paused() {
     local white
     white=$(convert "$WORK/p1.png" -crop 160x40+240+220 -depth 8 txt:- | grep -c '#FFFFFF')
     [ "$white" -gt 100 ] || die "$1: no \"Paused\" in the middle of the window ($white white pixels)"
+    # How to go on, in smaller letters below it.
+    white=$(convert "$WORK/p1.png" -crop 320x16+160+248 -depth 8 txt:- | grep -c '#FFFFFF')
+    [ "$white" -gt 300 ] || die "$1: no line below \"Paused\" ($white white pixels)"
     [ "$(pixel "$WORK/p1.png" 320 210)" = '#000000' ] || die "$1: no dark box behind the word"
     sleep 2  # at level 1 a piece falls a row every 0.8 s
     shot p2
@@ -60,6 +64,28 @@ xdotool mousemove --window "$WID" 20 20
 sleep 0.5
 wall_is '#555555' || die "focus back: the pause ended without a key"
 expect_resumed_by_a_swallowed_escape "focus back"
+
+# The game goes on, picture after picture, once the pause has ended.
+expect_going_on() {
+    wait_for wall_is '#AAAAAA' || die "$1 did not end the pause"
+    shot r1
+    sleep 2
+    shot r2
+    same r1 r2 && die "the game did not go on after $1"
+    return 0
+}
+send_keys Pause
+expect_paused "Pause key, twice"
+send_keys Pause
+expect_going_on "a second Pause"
+send_keys Pause
+expect_paused "Pause key, then a click"
+xdotool click 1
+expect_going_on "a click"
+# Outside a pause a click does nothing.
+xdotool click 1
+sleep 0.5
+wall_is '#AAAAAA' || die "a click outside a pause paused the game"
 
 send_keys Escape  # now the game ends
 sleep 0.5

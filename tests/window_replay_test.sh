@@ -5,7 +5,8 @@
 # recording cut after any line replays without error, and its sounds are the
 # whole replay's up to the cut; a session ended by closing the window replays
 # to its close; the window's own --replay shows the headless replay's screens
-# while it waits for keys, and Pause pauses it.
+# while it waits for keys, with its title and its mark saying it is a replay,
+# and Pause pauses it.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -126,17 +127,21 @@ done
 cmp -s "$WORK/wait-$name_line.png" "$H/entry.png" || die "the slow replay does not wait at the name entry"
 rm -f "$WORK/fourfall.hsc"
 start_game --replay "$WORK/slow.rec"
-expect_screen "${shots[0]}"
+# The replay's mark: "REPLAY" in the bottom right corner, over the picture.
+replay_mark() { expect_marked_screen "$1" 584 464 637 477; }
+xprop -id "$WID" _NET_WM_NAME | grep -q '= "Fourfall - replay"$' ||
+    die "the replay's title: $(xprop -id "$WID" _NET_WM_NAME)"
+replay_mark "${shots[0]}"
 # Pause stops the replay: 7 s later it still waits at the name entry, past
 # the 6 s its wait lasts. The key that ends the pause goes nowhere.
 send_keys Pause
 sleep 7
 send_keys x
-expect_screen "${shots[0]}"
+replay_mark "${shots[0]}"
 # The player's keys are left out: an Escape at the table would close it.
-expect_screen "${shots[1]}"
+replay_mark "${shots[1]}"
 send_keys Escape
-for shot in "${shots[@]:1}"; do expect_screen "$shot"; done
+for shot in "${shots[@]:1}"; do replay_mark "$shot"; done
 expect_exit 0
 [ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
 echo "window replay test passed"

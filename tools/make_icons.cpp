@@ -4,7 +4,9 @@
 // transparent, and each size is resampled from that square by area: 128 and
 // 256 are exact enlargements, the smaller sizes averages.
 //
-// Usage: make_icons DIR NAME SIZE... writes DIR/<SIZE>x<SIZE>/apps/NAME.png.
+// Usage: make_icons DIR NAME SIZE... writes DIR/<SIZE>x<SIZE>/apps/NAME.png;
+// make_icons --window-icon FILE SIZE writes the pixels of that size as
+// 0xAARRGGBB numbers, row by row, for the window to include as its icon.
 #include <png.h>
 
 #include <algorithm>
@@ -118,14 +120,40 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int siz
     return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
+bool WriteInclude(const std::string& path, const std::vector<uint8_t>& rgba) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "// The window's icon, written by make_icons.\n");
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const uint32_t argb = uint32_t(rgba[i + 3]) << 24 | uint32_t(rgba[i]) << 16 |
+                              uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
+        std::fprintf(f, "0x%08X,%s", static_cast<unsigned>(argb), i % 32 == 28 ? "\n" : " ");
+    }
+    return std::fclose(f) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool include = argc == 4 && std::string(argv[1]) == "--window-icon";
     if (argc < 4) {
-        std::fprintf(stderr, "usage: make_icons DIR NAME SIZE...\n");
+        std::fprintf(stderr,
+                     "usage: make_icons DIR NAME SIZE... | make_icons --window-icon FILE SIZE\n");
         return 64;
     }
     const std::vector<Rgba> source = DrawSource();
+    if (include) {
+        const int size = std::atoi(argv[3]);
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "make_icons: no size %s\n", argv[3]);
+            return 64;
+        }
+        if (!WriteInclude(argv[2], Resample(source, size))) {
+            std::fprintf(stderr, "make_icons: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size < 1 || size > 1024) {

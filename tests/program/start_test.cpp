@@ -37,7 +37,7 @@ TEST(Start, HelpVersionAndUsageErrorsOpenNothing) {
     for (const std::string& program : {kWindow, kRunner}) {
         const std::string name = program == kWindow ? "fourfall" : "fourfall-headless";
         SCOPED_TRACE(name);
-        for (const char* args : {"--help", "--keys-file missing.txt --help", "--version"}) {
+        for (const char* args : {"--help", "-h", "--keys-file missing.txt --help", "--version"}) {
             if (program == kWindow && std::string(args).find("keys") != std::string::npos) continue;
             const CommandOutcome r = RunCapturing(dir, kNoDisplay + Quote(program) + " " + args);
             EXPECT_EQ(r.code, 0) << args;
@@ -46,12 +46,13 @@ TEST(Start, HelpVersionAndUsageErrorsOpenNothing) {
                 EXPECT_EQ(r.out, "fourfall " FOURFALL_VERSION "\n");
             } else {
                 EXPECT_EQ(r.out.rfind("usage: " + name + " [OPTION]...\n", 0), 0u) << r.out;
-                for (const char* option : {"--data-dir DIR", "--xdg-data-dir", "--version"})
+                for (const char* option :
+                     {"--data-dir DIR", "--xdg-data-dir", "-h, --help", "--version"})
                     EXPECT_NE(r.out.find(option), std::string::npos) << option;
             }
         }
-        for (const char* args : {"--bogus", "--data-dir", "--data-dir ''", "--help=x",
-                                 "--xdg-data-dir=yes", "--data-dir a --xdg-data-dir"}) {
+        for (const char* args : {"--bogus", "--data-dir", "--data-dir ''", "--help=x", "-h=x",
+                                 "-hx", "--xdg-data-dir=yes", "--data-dir a --xdg-data-dir"}) {
             const CommandOutcome r = RunCapturing(dir, kNoDisplay + Quote(program) + " " + args);
             EXPECT_EQ(r.code, 64) << args;
             EXPECT_EQ(r.out, "") << args;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "platform/font.h"
 
 namespace {
 
@@ -193,20 +197,95 @@ TEST(Presenter, OnlyTheWindowPixelsOfChangedPicturePixelsAreWritten) {
     }
 }
 
-TEST(Presenter, PauseMarkDimsThePictureAndWritesTheWordInTheMiddle) {
+// A picture of many colours, so that a mark's pixels cannot match it by chance.
+std::vector<uint32_t> Busy() {
+    return Picture(
+        [](int x, int y) { return static_cast<uint32_t>(x * 2654435761u ^ y * 40503u); });
+}
+
+// Where a mark may write: its box.
+bool Inside(PixelRect r, int x, int y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }
+
+// The text drawn in the 8 x 8 font with its left edge at x, each dot zoom x
+// zoom pixels: fg on the font's dots, bg between them. Returns the first
+// pixel that differs, or "".
+std::string TextAt(const std::vector<uint32_t>& p, const char* text, int left, int top, int zoom,
+                   uint32_t fg, uint32_t bg) {
+    for (size_t i = 0; i < std::strlen(text); ++i) {
+        const auto& glyph = FontRows[static_cast<uint8_t>(text[i])];
+        for (int y = 0; y < 8 * zoom; ++y) {
+            for (int x = 0; x < 8 * zoom; ++x) {
+                const int px = left + static_cast<int>(i) * 8 * zoom + x, py = top + y;
+                const bool dot = glyph[static_cast<size_t>(y / zoom)] & (0x80 >> (x / zoom));
+                if (p[static_cast<size_t>(py) * W + px] != (dot ? fg : bg))
+                    return std::string(text) + " at " + std::to_string(px) + "," +
+                           std::to_string(py);
+            }
+        }
+    }
+    return "";
+}
+
+// Every pixel outside box is as it was, every pixel of box other than the
+// text's has colour bg; "" or the first pixel that is not.
+std::string BoxAround(const std::vector<uint32_t>& p, const std::vector<uint32_t>& was,
+                      PixelRect box, PixelRect text, uint32_t bg) {
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const size_t i = static_cast<size_t>(y) * W + x;
+            const bool ok = !Inside(box, x, y) ? p[i] == was[i] : Inside(text, x, y) || p[i] == bg;
+            if (!ok) return std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return "";
+}
+
+TEST(Presenter, PauseMarkDimsThePictureAndSaysHowToGoOn) {
     auto picture = Picture([](int, int) { return 0xAAAAAAu; });
     MarkPaused(picture.data());
     EXPECT_EQ(picture[0], 0x555555u);
     EXPECT_EQ(picture[static_cast<size_t>(479) * W + 639], 0x555555u);
-    int white = 0, black = 0;
-    for (int y = 200; y < 280; ++y) {
-        for (int x = 200; x < 440; ++x) {
-            white += picture[static_cast<size_t>(y) * W + x] == 0xFFFFFFu;
-            black += picture[static_cast<size_t>(y) * W + x] == 0u;
-        }
+    // "Paused" in dots of 3 x 3 and the way on in dots of 2 x 2, centred,
+    // in a black box 12 pixels wider all round.
+    EXPECT_EQ(TextAt(picture, "Paused", 248, 216, 3, 0xFFFFFFu, 0u), "");
+    EXPECT_EQ(TextAt(picture, "press a key or click", 160, 248, 2, 0xFFFFFFu, 0u), "");
+    const auto dim = Picture([](int, int) { return 0x555555u; });
+    EXPECT_EQ(BoxAround(picture, dim, {148, 204, 491, 275}, {160, 216, 479, 263}, 0u), "");
+    // Any colour is halved, channel by channel.
+    auto busy = Busy();
+    const auto was = busy;
+    MarkPaused(busy.data());
+    for (size_t i : {size_t{0}, size_t{W + 7}, size_t{W * H - 1}})
+        EXPECT_EQ(busy[i], (was[i] >> 1) & 0x7F7F7Fu) << i;
+}
+
+// The note and the replay's mark write their box alone, the same pixels
+// over any picture, so that drawing them again after a change of the
+// picture under them leaves them as they were.
+TEST(Presenter, NumLockNoteAndReplayMarkWriteTheirBoxAlone) {
+    for (int round = 0; round < 2; ++round) {
+        auto picture = round ? Busy() : Picture([](int, int) { return 0xFFFFFFu; });
+        const auto was = picture;
+        MarkNumLockOff(picture.data());
+        EXPECT_EQ(TextAt(picture, "Num Lock is off", 200, 12, 2, 0xFFFFFFu, 0u), "");
+        EXPECT_EQ(BoxAround(picture, was, kNumLockNoteBox, {200, 12, 439, 27}, 0u), "");
+        EXPECT_EQ(kNumLockNoteBox.y0, 4);  // at the top of the picture, 256 x 32
+        EXPECT_EQ(kNumLockNoteBox.x1 - kNumLockNoteBox.x0 + 1, 256);
+        EXPECT_EQ(kNumLockNoteBox.y1 - kNumLockNoteBox.y0 + 1, 32);
+
+        auto marked = picture;
+        MarkReplay(marked.data());
+        EXPECT_EQ(TextAt(marked, "REPLAY", 587, 467, 1, 0xFFFFFFu, 0xAA0000u), "");
+        EXPECT_EQ(BoxAround(marked, picture, kReplayMarkBox, {587, 467, 634, 474}, 0xAA0000u), "");
+        EXPECT_EQ(kReplayMarkBox.x1, W - 3);  // the bottom right corner, 54 x 14
+        EXPECT_EQ(kReplayMarkBox.y1, H - 3);
+        EXPECT_EQ(kReplayMarkBox.x1 - kReplayMarkBox.x0 + 1, 54);
+
+        auto again = marked;
+        MarkReplay(again.data());
+        MarkNumLockOff(again.data());
+        EXPECT_EQ(again, marked);
     }
-    EXPECT_GT(white, 500);  // six letters of 3 x 3 dots
-    EXPECT_GT(black, 2000);
 }
 
 }  // namespace
