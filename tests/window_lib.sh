@@ -163,3 +163,7 @@ expect_marked_screen() {
     [ "$diff" = 0 ] && die "the window shows $(basename "$want") without the mark in $rect"
     die "the window differs from $(basename "$want") outside $rect in $diff pixels"
 }
+
+# A replay's picture: the headless one with the window's "REPLAY" mark over
+# its bottom right corner.
+expect_replay_screen() { expect_marked_screen "$1" 584 464 637 477; }

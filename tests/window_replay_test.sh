@@ -128,20 +128,19 @@ cmp -s "$WORK/wait-$name_line.png" "$H/entry.png" || die "the slow replay does n
 rm -f "$WORK/fourfall.hsc"
 start_game --replay "$WORK/slow.rec"
 # The replay's mark: "REPLAY" in the bottom right corner, over the picture.
-replay_mark() { expect_marked_screen "$1" 584 464 637 477; }
 xprop -id "$WID" _NET_WM_NAME | grep -q '= "Fourfall - replay"$' ||
     die "the replay's title: $(xprop -id "$WID" _NET_WM_NAME)"
-replay_mark "${shots[0]}"
+expect_replay_screen "${shots[0]}"
 # Pause stops the replay: 7 s later it still waits at the name entry, past
 # the 6 s its wait lasts. The key that ends the pause goes nowhere.
 send_keys Pause
 sleep 7
 send_keys x
-replay_mark "${shots[0]}"
+expect_replay_screen "${shots[0]}"
 # The player's keys are left out: an Escape at the table would close it.
-replay_mark "${shots[1]}"
+expect_replay_screen "${shots[1]}"
 send_keys Escape
-for shot in "${shots[@]:1}"; do replay_mark "$shot"; done
+for shot in "${shots[@]:1}"; do expect_replay_screen "$shot"; done
 expect_exit 0
 [ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
 echo "window replay test passed"

@@ -27,7 +27,8 @@ H=$WORK/headless
 
 # Only what the test put there: the replays write nothing where they run.
 listing() {
-    find "$WORK" -mindepth 1 -maxdepth 1 ! -name stdout ! -name stderr ! -name window.png ! -name tmp | sort
+    find "$WORK" -mindepth 1 -maxdepth 1 ! -name stdout ! -name stderr ! -name window.png ! -name tmp \
+        ! -name config ! -name "*-masked.png" | sort
 }
 
 replay_folder_made() { [ -n "$(ls -A "$WORK/tmp")" ]; }
@@ -55,11 +56,11 @@ for sig in TERM HUP INT; do
                 ;;
             menu)
                 start_game --replay menu.rec
-                expect_screen "$H/replay-menu.png"
+                expect_replay_screen "$H/replay-menu.png"
                 ;;
             game)
                 start_game --replay game.rec
-                expect_screen "$H/replay-menu.png"
+                expect_replay_screen "$H/replay-menu.png"
                 sleep 4  # the game runs by itself from 3 s on
                 timeout 10 import -window "$WID" "png:$WORK/window.png" 2>/dev/null
                 [ "$(compare -metric AE "$WORK/window.png" "$H/replay-menu.png" null: 2>&1)" != 0 ] ||
