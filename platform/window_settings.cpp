@@ -35,8 +35,14 @@ WindowSettings gRun;
 bool Absolute(const char* path) { return path && path[0] == '/'; }
 
 bool* BoolOf(WindowSettings& s, size_t i) {
-    bool* const fields[] = {&s.fullscreen, &s.integerScale, &s.arrowKeys};
-    return fields[i];
+    switch (i) {
+        case 0:
+            return &s.fullscreen;
+        case 1:
+            return &s.integerScale;
+        default:
+            return &s.arrowKeys;
+    }
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
