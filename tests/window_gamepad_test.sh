@@ -119,4 +119,16 @@ sevens=$(recorded_keys "$WORK/plug.rec" | grep -c '^7$')
 "$HEADLESS" --replay "$WORK/plug.rec" --check-times 2>"$WORK/plug-err.txt"
 code=$?
 [ "$code" = 0 ] || die "the replay of the plugging ended with $code: $(cat "$WORK/plug-err.txt")"
+
+# --- The name kept in the window's settings file -----------------------------
+# It wins over the login name; the name entry's rules still apply to it.
+mkdir -p "$XDG_CONFIG_HOME/fourfall"
+printf 'name Zo-e 7\n' >"$XDG_CONFIG_HOME/fourfall/settings"
+FOURFALL_TEST_GAMEPAD="300:attach 3000:rightstick" start_game --record "$WORK/name.rec"
+kept_name_typed() { [ "$(recorded_keys "$WORK/name.rec" | wc -l)" -ge 4 ]; }
+wait_for kept_name_typed || die "the name button typed nothing"
+kill -TERM "$GAMEPID"
+expect_exit 0
+got=$(recorded_keys "$WORK/name.rec")
+[ "$got" = "$(printf 'Z\no\ne\nSpace\n7')" ] || die "the name button typed $(echo $got), not the kept name"
 echo "window gamepad test passed"
