@@ -49,8 +49,8 @@ shift $((OPTIND - 1))
 
 # The builds: BIN[i] the program, ARGS[i] its own options, NAME[i] its label.
 BIN=() ARGS=() NAME=() REPLAY=()
-for spec in "$@"; do
-    read -r -a words <<<"$spec"
+for config in "$@"; do
+    read -r -a words <<<"$config"
     path=${words[0]:-}
     [ -x "$path" ] || { echo "headless_speed: $path is not executable" >&2; exit 64; }
     i=${#BIN[@]}

@@ -13,8 +13,9 @@ namespace {
 
 bool Absolute(const char* path) { return path && path[0] == '/'; }
 
-// Makes each missing folder of path, parents first.
-bool MakeFolders(const std::string& path, std::string& failed, int& code) {
+}  // namespace
+
+bool MakePrivateFolders(const std::string& path, std::string& failed, int& code) {
     for (size_t end = 1; end <= path.size(); ++end) {
         if (end < path.size() && path[end] != '/') continue;
         const std::string part = path.substr(0, end);
@@ -34,8 +35,6 @@ bool MakeFolders(const std::string& path, std::string& failed, int& code) {
     }
     return true;
 }
-
-}  // namespace
 
 const char DataFolderNotes[] =
     "Without --data-dir or --xdg-data-dir the high-score table is kept in the\n"
@@ -71,19 +70,23 @@ std::vector<CommandOption> DataFolderOptions(DataFolderChoice& choice) {
     };
 }
 
-std::string XdgDataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (Absolute(xdg)) return std::string(xdg) + "/fourfall";
+std::string HomeFolder() {
     const char* home = std::getenv("HOME");
+    if (Absolute(home)) return home;
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* account = nullptr;
-    if (!Absolute(home) &&
-        getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account) {
-        home = account->pw_dir;
-    }
-    if (!Absolute(home)) return "";
-    return std::string(home) + "/.local/share/fourfall";
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account &&
+        Absolute(account->pw_dir))
+        return account->pw_dir;
+    return "";
+}
+
+std::string XdgDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (Absolute(xdg)) return std::string(xdg) + "/fourfall";
+    const std::string home = HomeFolder();
+    return home.empty() ? "" : home + "/.local/share/fourfall";
 }
 
 bool EnterDataFolder(const DataFolderChoice& choice, std::string& error) {
@@ -98,7 +101,7 @@ bool EnterDataFolder(const DataFolderChoice& choice, std::string& error) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::string failed;
     int code = 0;
-    if (!MakeFolders(dir, failed, code)) {
+    if (!MakePrivateFolders(dir, failed, code)) {
         error = "cannot make the data folder " + dir + ": " + (failed == dir ? "" : failed + ": ") +
                 std::strerror(code);
         return false;

@@ -19,6 +19,13 @@ std::vector<CommandOption> DataFolderOptions(DataFolderChoice& choice);
 // What --help says about them.
 extern const char DataFolderNotes[];
 
+// $HOME when it is absolute, else the home folder of the user's account when
+// that is; "" when neither is.
+std::string HomeFolder();
+// Makes each missing folder of path, parents first, with mode 0700 (the
+// player's alone, whatever the umask); false with the one that failed and why.
+bool MakePrivateFolders(const std::string& path, std::string& failed, int& code);
+
 // The XDG folder: $XDG_DATA_HOME/fourfall, or $HOME/.local/share/fourfall when
 // XDG_DATA_HOME is unset, empty or not absolute; the home folder of the user's
 // account when HOME is not absolute either. "" when there is none.

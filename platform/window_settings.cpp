@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "data_folder.h"
+
 namespace {
 
 constexpr char kFileName[] = "settings";
@@ -101,27 +103,6 @@ bool ParseLine(const std::string& line, size_t number, WindowSettings& s,
     return true;
 }
 
-// Makes each missing folder of path, parents first, with mode 0700.
-bool MakeFolders(const std::string& path, std::string& failed, int& code) {
-    for (size_t end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/') continue;
-        const std::string part = path.substr(0, end);
-        struct stat st {};
-        if (stat(part.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) continue;
-            failed = part;
-            code = ENOTDIR;
-            return false;
-        }
-        if (errno != ENOENT || mkdir(part.c_str(), 0700) != 0) {
-            failed = part;
-            code = errno;
-            return false;
-        }
-    }
-    return true;
-}
-
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -131,18 +112,6 @@ bool WriteAll(int fd, const std::string& text) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (Absolute(home)) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* account = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account &&
-        Absolute(account->pw_dir))
-        return account->pw_dir;
-    return "";
 }
 
 // The file's text; false with the reason when it exists and cannot be read.
@@ -317,7 +286,7 @@ bool WriteWindowSettingsFile(const std::string& folder, const std::string& text,
     const std::string path = folder + "/" + kFileName;
     std::string failed;
     int code = 0;
-    if (!MakeFolders(folder, failed, code)) {
+    if (!MakePrivateFolders(folder, failed, code)) {
         error = "cannot make " + failed + ": " + std::strerror(code);
         return false;
     }
