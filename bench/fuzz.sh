@@ -67,7 +67,7 @@ cmake --build "$cov_build" --target "${runners[@]}" >/dev/null
 aims() {
     case "$1" in
         score_file) echo menus/high_scores.cpp platform/files.cpp ui/text_field.cpp ;;
-        key_script) echo platform/backend_headless.cpp platform/keyboard.cpp ;;
+        key_script) echo platform/headless/backend.cpp platform/keyboard.cpp ;;
         recording) echo platform/recording.cpp platform/key_names.cpp ;;
     esac
 }

@@ -11,7 +11,7 @@
 #include "game/play_game.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "state/shared_state.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // How the window shows the 640 x 480 picture: the size the window opens at,
 // where the 4:3 picture lies in a window of any size, and the scaling into
-// it. Pixels are 0xRRGGBB in 32 bits.
+// it. Pixels are 0xRRGGBB in 32 bits. Shared by the backends that draw into a
+// page or window, so it stays in platform/ beside the services.
 //
 // Sharp scaling fills the largest 4:3 area: each picture pixel is a block of
 // whole pixels, and that is scaled smoothly to the final size by area, each

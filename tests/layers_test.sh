@@ -7,21 +7,28 @@
 #   game/    the pieces, the well, the game loop and its screen
 #   ui/      texts, boxes, fields
 #   state/   the state the parts share
-#   platform/ the services and the backends
+#   platform/ the services all programs share, the backend seam (backend.h)
+#            and, each in a folder of its own, the backends: platform/window/
+#            and platform/headless/
 #
-# Only the two entry points, platform/sdl_main.cpp and platform/headless_main.cpp,
-# reach up to frame/. SDL and libpng stay inside platform/, and the program
-# above platform/ sees the services only, never the backend seam or a backend's
-# own header. tests/ and bench/ stand outside the layers.
+# Only the backends' entry points, platform/window/main.cpp and
+# platform/headless/main.cpp, reach up to frame/. A backend's folder includes
+# the shared services, the seam and its own files, never another backend's; the
+# shared services include no backend's folder. SDL stays inside platform/window/
+# and libpng inside platform/headless/. The program above platform/ sees the
+# services only, never the seam, the presenter or a backend's folder. tests/
+# and bench/ stand outside the layers.
 #
 # Usage: layers_test.sh SOURCE_DIR. Checks the tree, then checks that the
 # check itself catches each kind of fault in a small made-up tree.
 set -euo pipefail
 
 LAYERS=(platform state ui game menus frame)
-ENTRY_POINTS=(platform/sdl_main.cpp platform/headless_main.cpp)
-BACKEND_HEADERS=(platform/backend.h platform/headless.h platform/key_map.h platform/presenter.h platform/window.h
-    platform/gamepad.h platform/gamepad_window.h)
+ENTRY_POINTS=(platform/window/main.cpp platform/headless/main.cpp)
+# The folders of the backends inside platform/, and the headers in platform/
+# itself that only the backends include.
+BACKEND_FOLDERS=(window headless)
+BACKEND_HEADERS=(platform/backend.h platform/presenter.h)
 
 # Prints one line per fault in the tree at $1; returns 1 when there is any.
 check_tree() {
@@ -33,31 +40,47 @@ check_tree() {
     done
     [ ${#files[@]} -eq 0 ] && return 0
     awk -v root="$root/" -v layers="${LAYERS[*]}" -v entries="${ENTRY_POINTS[*]}" \
-        -v backends="${BACKEND_HEADERS[*]}" '
+        -v backends="${BACKEND_HEADERS[*]}" -v folders="${BACKEND_FOLDERS[*]}" '
         BEGIN {
             n = split(layers, l, " ")
             for (i = 1; i <= n; i++) rank[l[i]] = i
             split(entries, e, " "); for (i in e) entry[e[i]] = 1
             split(backends, b, " "); for (i in b) backend[b[i]] = 1
+            split(folders, f, " "); for (i in f) folder[f[i]] = 1
         }
         /^[ \t]*#[ \t]*include/ {
             rel = substr(FILENAME, length(root) + 1)
             layer = rel; sub(/\/.*/, "", layer)
+            own = backend_of(rel)
             line = $0
             sub(/^[ \t]*#[ \t]*include[ \t]*/, "", line)
             quoted = substr(line, 1, 1) == "\""
             target = substr(line, 2); sub(/[">].*/, "", target)
-            if (target ~ /^(SDL\.h|SDL_.*\.h|SDL2\/.*|png\.h|pngconf\.h|pnglibconf\.h)$/) {
-                if (layer != "platform") fault(rel ": includes " target "; SDL and libpng stay inside platform/")
+            if (target ~ /^(SDL\.h|SDL_.*\.h|SDL2\/.*)$/) {
+                if (own != "window") fault(rel ": includes " target "; SDL stays inside platform/window/")
+                next
+            }
+            if (target ~ /^(png\.h|pngconf\.h|pnglibconf\.h)$/) {
+                if (own != "headless") fault(rel ": includes " target "; libpng stays inside platform/headless/")
                 next
             }
             if (!quoted || index(target, "/") == 0) next
             to = target; sub(/\/.*/, "", to)
+            theirs = backend_of(target)
             if (!(to in rank)) fault(rel ": includes " target ", from a folder that has no place in the layers")
             else if (rank[to] > rank[layer]) {
                 if (!((rel in entry) && to == "frame")) fault(rel ": includes " target "; " layer "/ is below " to "/")
-            } else if (layer != "platform" && (target in backend))
+            } else if (layer != "platform" && ((target in backend) || theirs != ""))
                 fault(rel ": includes " target "; the program sees the services, not the backends")
+            else if (theirs != "" && own == "")
+                fault(rel ": includes " target "; the shared services include no backend")
+            else if (theirs != "" && theirs != own)
+                fault(rel ": includes " target "; a backend includes no other backend")
+        }
+        # The backend whose folder holds the path, or "" for any other path.
+        function backend_of(path, parts) {
+            if (split(path, parts, "/") < 3 || parts[1] != "platform" || !(parts[2] in folder)) return ""
+            return parts[2]
         }
         function fault(msg) { print msg; bad = 1 }
         END { exit bad }
@@ -77,9 +100,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_tree() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree"/{platform,state,ui,game,menus,frame}
-    printf '#include "clock.h"\n#include "frame/frame.h"\n' >"$work/tree/platform/sdl_main.cpp"
-    printf '#include <SDL.h>\n#include "backend.h"\n' >"$work/tree/platform/backend_sdl.cpp"
+    mkdir -p "$work/tree"/{platform/window,platform/headless,state,ui,game,menus,frame}
+    printf '#include "platform/clock.h"\n#include "frame/frame.h"\n' >"$work/tree/platform/window/main.cpp"
+    printf '#include <SDL.h>\n#include "platform/backend.h"\n#include "platform/window/key_map.h"\n' \
+        >"$work/tree/platform/window/backend.cpp"
+    printf '#include "platform/presenter.h"\n' >>"$work/tree/platform/window/backend.cpp"
+    printf '#include "platform/headless/headless.h"\n#include "frame/frame.h"\n' \
+        >"$work/tree/platform/headless/main.cpp"
+    printf '#include <png.h>\n#include "platform/graphics.h"\n' >"$work/tree/platform/headless/screen_png.cpp"
+    printf '#include "graphics.h"\n' >"$work/tree/platform/presenter.cpp"
     printf '#include "state/shared_state.h"\n#include "platform/graphics.h"\n' >"$work/tree/ui/boxes.cpp"
     printf '#include "ui/boxes.h"\n#include "state/shared_state.h"\n' >"$work/tree/game/drawing.cpp"
     printf '#include "game/play_game.h"\n' >"$work/tree/menus/main_menu.cpp"
@@ -98,8 +127,17 @@ faulty=(
     'game/drawing.h|#include "menus/main_menu.h"'
     'ui/boxes.h|#  include "frame/frame.h"'
     'platform/graphics.cpp|#include "game/pieces.h"'
-    'platform/headless.h|#include "frame/frame.h"'
+    'platform/headless/headless.h|#include "frame/frame.h"'
     'menus/high_scores.cpp|#include "platform/backend.h"'
+    'game/drawing.cpp|#include "platform/presenter.h"'
+    'frame/main_program.cpp|#include "platform/window/window.h"'
+    'ui/boxes.cpp|#include "platform/headless/headless.h"'
+    'platform/graphics.cpp|#include "platform/window/key_map.h"'
+    'platform/headless/backend.cpp|#include "platform/window/key_map.h"'
+    'platform/window/backend.cpp|#include "platform/headless/screen_png.h"'
+    'platform/headless/backend.cpp|#include <SDL.h>'
+    'platform/window/gamepad.h|#include <png.h>'
+    'platform/presenter.cpp|#include <SDL.h>'
     'game/play_game.cpp|#include "audio/mixer.h"'
 )
 for fault in "${faulty[@]}"; do

@@ -18,7 +18,7 @@
 
 #include "game/drawing.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "state/shared_state.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "menus/high_scores.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "state/shared_state.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_texts.h"
-#include "platform/screen_png.h"
+#include "platform/headless/screen_png.h"
 #include "support/test_support.h"
 #include "ui/text.h"
 

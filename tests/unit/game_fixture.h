@@ -8,7 +8,7 @@
 #include "game/pieces.h"
 #include "game/play_game.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "state/shared_state.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include "game/full_rows.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "ui/boxes.h"
 #include "unit/game_fixture.h"
 

@@ -1,5 +1,5 @@
 // What a gamepad's buttons type.
-#include "platform/gamepad.h"
+#include "platform/window/gamepad.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/font.h"
-#include "platform/screen_png.h"
+#include "platform/headless/screen_png.h"
 #include "support/test_support.h"
 #include "ui/boxes.h"
 

@@ -27,7 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "state/shared_state.h"
 #include "support/test_support.h"

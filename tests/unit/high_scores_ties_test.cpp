@@ -10,7 +10,7 @@
 #include "menus/high_scores.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "state/shared_state.h"
 #include "support/test_support.h"

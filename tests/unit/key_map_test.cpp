@@ -1,5 +1,5 @@
 // What the window's keys give the keyboard queue.
-#include "platform/key_map.h"
+#include "platform/window/key_map.h"
 
 #include <gtest/gtest.h>
 

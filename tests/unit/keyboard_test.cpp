@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "support/test_support.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "support/test_support.h"
 

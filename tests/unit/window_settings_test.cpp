@@ -1,6 +1,6 @@
 // The window's settings file: what it says, what the window writes back, the
 // folder it lives in, and what a run makes of it.
-#include "platform/window_settings.h"
+#include "platform/window/window_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

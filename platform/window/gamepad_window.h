@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "gamepad.h"
+#include "platform/window/gamepad.h"
 
 struct PadPress {
     PadKey key;

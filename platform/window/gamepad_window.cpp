@@ -2,7 +2,7 @@
 // present at the start) and closed on SDL_CONTROLLERDEVICEREMOVED. A held
 // D-pad direction repeats through an SDL timer that exists only while one is
 // held. Without a joystick nothing wakes the process for them.
-#include "gamepad_window.h"
+#include "platform/window/gamepad_window.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,15 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "calendar.h"
-#include "clock.h"
-#include "command_line.h"
-#include "console.h"
-#include "data_folder.h"
 #include "frame/frame.h"
-#include "headless.h"
-#include "key_names.h"
-#include "recording.h"
+#include "platform/calendar.h"
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/data_folder.h"
+#include "platform/headless/headless.h"
+#include "platform/key_names.h"
+#include "platform/recording.h"
 
 namespace {
 

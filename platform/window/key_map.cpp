@@ -1,7 +1,7 @@
-#include "key_map.h"
+#include "platform/window/key_map.h"
 
-#include "cp437.h"
-#include "key_codes.h"
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace {
 

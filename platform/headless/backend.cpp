@@ -1,19 +1,20 @@
 // The headless backend: no window, a free-running virtual clock, keys from a
 // script. Two runs with the same start and script give the same screens,
 // sounds and files.
+#include "platform/backend.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-#include "backend.h"
-#include "clock.h"
-#include "headless.h"
-#include "key_names.h"
-#include "keyboard.h"
-#include "recording.h"
-#include "screen_png.h"
+#include "platform/clock.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/screen_png.h"
+#include "platform/key_names.h"
+#include "platform/keyboard.h"
+#include "platform/recording.h"
 
 namespace {
 

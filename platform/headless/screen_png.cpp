@@ -1,11 +1,11 @@
-#include "screen_png.h"
+#include "platform/headless/screen_png.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "graphics.h"
+#include "platform/graphics.h"
 
 bool WriteScreenPng(const char* path) {
     std::FILE* f = std::fopen(path, "wb");

@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "calendar.h"
-#include "clock.h"
-#include "command_line.h"
-#include "console.h"
-#include "data_folder.h"
 #include "frame/frame.h"
-#include "gamepad.h"
-#include "recording.h"
-#include "window.h"
-#include "window_settings.h"
+#include "platform/calendar.h"
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/data_folder.h"
+#include "platform/recording.h"
+#include "platform/window/gamepad.h"
+#include "platform/window/window.h"
+#include "platform/window/window_settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "platform/command_line.h"
 
 // The longest line and the largest file read; anything longer is damaged.
 constexpr size_t kSettingsLineMax = 1000;

@@ -6,6 +6,8 @@
 // enters the queue when the program reaches that time. Elsewhere the program
 // wakes the backend once a frame, and the backend sleeps when it runs ahead
 // of the wall clock (a Delay) or a picture waits for its time.
+#include "platform/backend.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,16 +25,15 @@
 #include <thread>
 #include <vector>
 
-#include "backend.h"
-#include "clock.h"
-#include "gamepad_window.h"
-#include "graphics.h"
-#include "key_map.h"
-#include "keyboard.h"
-#include "presenter.h"
-#include "recording.h"
-#include "window.h"
-#include "window_settings.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "platform/recording.h"
+#include "platform/window/gamepad_window.h"
+#include "platform/window/key_map.h"
+#include "platform/window/window.h"
+#include "platform/window/window_settings.h"
 
 namespace {
 

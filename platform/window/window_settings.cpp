@@ -1,4 +1,4 @@
-#include "window_settings.h"
+#include "platform/window/window_settings.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,11 +1,11 @@
-#include "gamepad.h"
+#include "platform/window/gamepad.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "key_codes.h"
+#include "platform/key_codes.h"
 
 namespace {
 
