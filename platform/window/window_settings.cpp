@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "data_folder.h"
+#include "platform/data_folder.h"
 
 namespace {
 
