@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and starts Fourfall (play), builds and runs every test (test), or
-# builds the Debian package (deb), on Debian 12. Installs the Debian packages
-# it is missing first.
+# builds the Debian package (deb) or the browser build (web), on Debian 12.
+# Installs the Debian packages it is missing first.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,7 +61,8 @@ check_style() {
     cppcheck --quiet --error-exitcode=1 -j "$(nproc)" --std=c++20 --language=c++ \
         --enable=warning,style,performance,portability --inline-suppr \
         --suppressions-list=.cppcheck-suppressions \
-        --library=googletest --library=sdl --library=posix -I . -I tests "${checked[@]}"
+        --library=googletest --library=sdl --library=posix --library=platform/web/emscripten.cfg \
+        -I . -I tests "${checked[@]}"
     cd "$start_dir"
 }
 
@@ -115,12 +116,21 @@ case "${1:-}" in
         echo "fourfall.sh: the Debian package"
         bash "$here/tests/deb_test.sh" "$(build_deb "$here/.build/deb/package")"
         ;;
+    web)
+        install_missing emscripten cmake ninja-build
+        # Debian's node does not look where Debian puts the modules emcc needs.
+        export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+        emcmake cmake -S "$here" -B "$here/.build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DFOURFALL_TESTS=OFF -DFOURFALL_BENCH=OFF
+        cmake --build "$here/.build/web"
+        echo "fourfall.sh: the site is $here/.build/web/site (serve it: cd there; python3 -m http.server)"
+        ;;
     deb)
         install_missing "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
         build_deb "$start_dir"
         ;;
     *)
-        echo "usage: ./fourfall.sh play | test | deb" >&2
+        echo "usage: ./fourfall.sh play | test | deb | web" >&2
         exit 64
         ;;
 esac

@@ -609,7 +609,9 @@ void RemoveFolderNow() {
             bool removed = false;
             ::lseek(dir, 0, SEEK_SET);
             for (;;) {
-                const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+                // glibc takes a void*, emscripten's libc a dirent: the pointer fits both.
+                const ssize_t got =
+                    ::getdents64(dir, reinterpret_cast<struct dirent64*>(buffer), sizeof buffer);
                 if (got <= 0) break;
                 for (ssize_t at = 0; at < got;) {
                     const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);

@@ -9,25 +9,25 @@
 #   state/   the state the parts share
 #   platform/ the services all programs share, the backend seam (backend.h)
 #            and, each in a folder of its own, the backends: platform/window/
-#            and platform/headless/
+#            and platform/headless/, platform/web/
 #
-# Only the backends' entry points, platform/window/main.cpp and
-# platform/headless/main.cpp, reach up to frame/. A backend's folder includes
-# the shared services, the seam and its own files, never another backend's; the
-# shared services include no backend's folder. SDL stays inside platform/window/
-# and libpng inside platform/headless/. The program above platform/ sees the
-# services only, never the seam, the presenter or a backend's folder. tests/
-# and bench/ stand outside the layers.
+# Only the backends' entry points, platform/window/main.cpp,
+# platform/headless/main.cpp and platform/web/main.cpp, reach up to frame/. A
+# backend's folder includes the shared services, the seam and its own files,
+# never another backend's; the shared services include no backend's folder. SDL
+# stays inside platform/window/ and libpng inside platform/headless/. The
+# program above platform/ sees the services only, never the seam, the presenter
+# or a backend's folder. tests/ and bench/ stand outside the layers.
 #
 # Usage: layers_test.sh SOURCE_DIR. Checks the tree, then checks that the
 # check itself catches each kind of fault in a small made-up tree.
 set -euo pipefail
 
 LAYERS=(platform state ui game menus frame)
-ENTRY_POINTS=(platform/window/main.cpp platform/headless/main.cpp)
+ENTRY_POINTS=(platform/window/main.cpp platform/headless/main.cpp platform/web/main.cpp)
 # The folders of the backends inside platform/, and the headers in platform/
 # itself that only the backends include.
-BACKEND_FOLDERS=(window headless)
+BACKEND_FOLDERS=(window headless web)
 BACKEND_HEADERS=(platform/backend.h platform/presenter.h)
 
 # Prints one line per fault in the tree at $1; returns 1 when there is any.
@@ -100,7 +100,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_tree() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree"/{platform/window,platform/headless,state,ui,game,menus,frame}
+    mkdir -p "$work/tree"/{platform/window,platform/headless,platform/web,state,ui,game,menus,frame}
     printf '#include "platform/clock.h"\n#include "frame/frame.h"\n' >"$work/tree/platform/window/main.cpp"
     printf '#include <SDL.h>\n#include "platform/backend.h"\n#include "platform/window/key_map.h"\n' \
         >"$work/tree/platform/window/backend.cpp"
@@ -138,6 +138,9 @@ faulty=(
     'platform/headless/backend.cpp|#include <SDL.h>'
     'platform/window/gamepad.h|#include <png.h>'
     'platform/presenter.cpp|#include <SDL.h>'
+    'platform/web/backend.cpp|#include "platform/window/key_map.h"'
+    'platform/web/backend.cpp|#include "frame/frame.h"'
+    'platform/web/backend.cpp|#include <SDL.h>'
     'game/play_game.cpp|#include "audio/mixer.h"'
 )
 for fault in "${faulty[@]}"; do

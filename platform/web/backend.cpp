@@ -1,0 +1,321 @@
+// The web backend (emscripten's html5.h and EM_JS, built with Asyncify). The
+// virtual clock is held to the wall clock as in the window. Every wait (for a
+// key, for a picture's time, through idle passes) awaits a promise that a key
+// or a timeout resolves, so the browser runs its own loop meanwhile and no
+// timer runs while the program waits for a key. The page (shell.html) keeps
+// the keys in a queue of names and wakes the wait.
+#include "platform/backend.h"
+
+#include <emscripten.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/key_names.h"
+#include "platform/keyboard.h"
+#include "platform/web/web.h"
+
+// The page's side. Each returns at once unless it says it waits.
+// clang-format off
+EM_JS(double, WebNowMs, (), { return performance.now(); });
+
+// Waits up to ms (negative: no limit) for a key; returns at once when one waits.
+EM_ASYNC_JS(void, WebWaitMs, (double ms), {
+    const page = Module.fourfallPage;
+    if (page.keys.length) return;
+    await new Promise(resolve => {
+        let timer = 0;
+        page.wake = () => { page.wake = null; if (timer) clearTimeout(timer); resolve(); };
+        if (ms >= 0) timer = setTimeout(page.wake, ms);
+    });
+});
+
+// The next key's name into buf: "U+XXXX" for a character, else a key name;
+// 0 when none waits.
+EM_JS(int, WebTakeKey, (char* buf, int size), {
+    const page = Module.fourfallPage;
+    if (!page.keys.length) return 0;
+    const name = page.keys.shift();
+    stringToUTF8(name, buf, size);
+    return lengthBytesUTF8(name);
+});
+
+EM_JS(void, WebShowPicture, (const uint8_t* rgba), {
+    Module.fourfallPage.show(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+});
+
+EM_JS(void, WebSound, (double us, double wallUs, int hz), {
+    Module.fourfallPage.sound(us, wallUs, hz);
+});
+
+// Writes the folder's files to IndexedDB and waits until they are there.
+EM_ASYNC_JS(void, WebSaveFiles, (), {
+    await new Promise(resolve => FS.syncfs(false, err => {
+        if (err) console.warn("fourfall: the score table could not be kept: " + err);
+        resolve();
+    }));
+});
+
+EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
+// clang-format on
+
+namespace {
+
+// Outside idle passes the program wakes the backend once a frame of virtual
+// time; falling behind by more than kMaxLagUs, the lag is forgotten instead
+// of caught up.
+constexpr int64_t kFrameUs = 16667;
+constexpr int64_t kMaxLagUs = 100000;
+// Running without a wait this long, the program lets the page draw and take input.
+constexpr int64_t kLongestRunUs = 50000;
+
+bool gPacing = false;
+int64_t gOffsetUs = 0;  // virtual time = wall time + offset
+uint64_t gShownVersion = ~0ull;
+bool gKeyTaken = false;  // a key entered the queue since the last picture
+int64_t gLastYieldUs = 0;
+std::vector<uint8_t> gRgba(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4);
+
+// The score table, and its file as last written to IndexedDB.
+std::string gScoreTable;
+int64_t gSavedMtime = -1;
+int64_t gSavedSize = -1;
+
+// While the program idles (BackendIdle) keys are held back: they enter the
+// queue when the program reaches gHeldUs, the end of the last idle pass before
+// they came, as in the window.
+struct HeldKey {
+    uint8_t ch;
+    uint8_t scan;
+};
+bool gIdling = false;
+int64_t gIdleFromUs = 0;
+int64_t gIdleCycleUs = 1;
+int64_t gIdleUntilUs = 0;  // INT64_MAX: at a key
+std::vector<HeldKey> gHeldKeys;
+int64_t gHeldUs = INT64_MAX;
+
+int64_t WallUs() { return static_cast<int64_t>(WebNowMs() * 1000.0); }
+int64_t WallVirtualUs() { return WallUs() + gOffsetUs; }
+
+// Awaits a key or ms (negative: no limit); the page draws meanwhile.
+void Wait(int64_t ms) {
+    WebWaitMs(static_cast<double>(ms));
+    gLastYieldUs = WallUs();
+}
+
+int64_t MsUntil(int64_t v) {
+    return std::clamp<int64_t>((v - WallVirtualUs() + 999) / 1000, 0, 1000000);
+}
+
+void Present() {
+    uint32_t palette[16];
+    ScreenPalette(palette);
+    const uint8_t* src = ScreenPixels();
+    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t rgb = palette[src[i] & 15];
+        gRgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
+        gRgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+        gRgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
+        gRgba[i * 4 + 3] = 255;
+    }
+    WebShowPicture(gRgba.data());
+}
+
+void PresentIfChanged() {
+    if (ScreenVersion() == gShownVersion) return;
+    gShownVersion = ScreenVersion();
+    Present();
+    gKeyTaken = false;
+}
+
+// IndexedDB keeps what the file service wrote: the table is written there
+// whenever its file changed since the last time, before the program waits.
+void KeepScoreTable() {
+    struct stat st {};
+    if (gScoreTable.empty() || stat(gScoreTable.c_str(), &st) != 0) return;
+    const int64_t mtime = static_cast<int64_t>(st.st_mtime) * 1000000000 + st.st_mtim.tv_nsec;
+    if (mtime == gSavedMtime && st.st_size == gSavedSize) return;
+    gSavedMtime = mtime;
+    gSavedSize = st.st_size;
+    WebSaveFiles();
+}
+
+int64_t HeldInputUs() {
+    const int64_t eventV = WallVirtualUs();
+    int64_t passes = std::max<int64_t>((eventV - gIdleFromUs) / gIdleCycleUs, 1);
+    if (gIdleUntilUs != INT64_MAX)
+        passes =
+            std::min(passes, std::max<int64_t>((gIdleUntilUs - gIdleFromUs) / gIdleCycleUs, 1));
+    return gIdleFromUs + passes * gIdleCycleUs;
+}
+
+void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
+    if (gIdling || gHeldUs != INT64_MAX) {
+        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputUs();
+        gHeldKeys.push_back({ch, scan});
+        return;
+    }
+    PushKeystroke(ch, scan);
+    gKeyTaken = true;
+}
+
+void DeliverHeldInput() {
+    if (gHeldUs == INT64_MAX || VirtualUs() < gHeldUs || gIdling) return;
+    gHeldUs = INT64_MAX;
+    for (const HeldKey& k : gHeldKeys) PushKeystroke(k.ch, k.scan);
+    gHeldKeys.clear();
+    gKeyTaken = true;
+}
+
+// The keys the page took since the last look, as keystrokes.
+void PumpKeys() {
+    char name[32];
+    while (WebTakeKey(name, sizeof name) > 0) {
+        uint8_t ch = 0, scan = 0;
+        const std::string word(name);
+        if (word.rfind("U+", 0) == 0) {
+            const uint32_t code = static_cast<uint32_t>(std::strtoul(name + 2, nullptr, 16));
+            ch = UnicodeToCp437(code);
+            if (ch) EnqueueKeystroke(ch, 0);
+        } else if (KeyFromName(word, ch, scan)) {
+            EnqueueKeystroke(ch, scan);
+        }
+    }
+}
+
+// Waits until the wall clock reaches virtual time v, or a key comes, and
+// shows the picture.
+void ShowOnTime(int64_t v) {
+    if (gKeyTaken) PresentIfChanged();
+    int64_t wallV = WallVirtualUs();
+    while (v > wallV && ((KeyboardIdle() && !gKeyTaken) || v - wallV > 2 * kFrameUs)) {
+        Wait(MsUntil(v));
+        PumpKeys();
+        wallV = WallVirtualUs();
+    }
+    PresentIfChanged();
+}
+
+void ScheduleWake(int64_t from) { BackendWakeUs = std::min(from + kFrameUs, gHeldUs); }
+
+void ForgetLag() {
+    const int64_t lag = WallVirtualUs() - VirtualUs();
+    if (lag > kMaxLagUs) gOffsetUs -= lag;
+}
+
+}  // namespace
+
+// emscripten 3.1.6 declares getrandom (the file service names its saves with
+// it) but has only getentropy, which takes at most 256 bytes.
+extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned) {
+    if (size > 256 || getentropy(buffer, size) != 0) return -1;
+    return static_cast<ssize_t>(size);
+}
+
+void StartWebBackend(const std::string& scoreTable) {
+    gScoreTable = scoreTable;
+    gOffsetUs = VirtualUs() - WallUs();
+    gLastYieldUs = WallUs();
+}
+
+bool BackendOpenDisplay(CountedString&) {
+    BackendWakeUs = INT64_MAX;  // no pacing on the text screen
+    return true;
+}
+
+void BackendOpenWindow() {
+    gOffsetUs = VirtualUs() - WallUs();
+    gPacing = true;
+    gShownVersion = ~0ull;
+    PresentIfChanged();
+    ScheduleWake(VirtualUs());
+}
+
+void BackendCloseWindow() {
+    gPacing = false;
+    BackendWakeUs = INT64_MAX;
+}
+
+void BackendTimePassed() {
+    if (!gPacing) {
+        BackendWakeUs = INT64_MAX;
+        return;
+    }
+    DeliverHeldInput();
+    PumpKeys();
+    const int64_t v = VirtualUs();
+    int64_t wallV = WallVirtualUs();
+    if (wallV - v > kMaxLagUs) {
+        gOffsetUs -= wallV - v;
+        wallV = v;
+    }
+    if (gKeyTaken) PresentIfChanged();
+    if (ScreenVersion() != gShownVersion || v - wallV > kFrameUs) ShowOnTime(v);
+    // A program that keeps running behind the wall clock still lets the page draw.
+    if (WallUs() - gLastYieldUs > kLongestRunUs) Wait(0);
+    ScheduleWake(v);
+}
+
+void BackendWaitForKey() {
+    PresentIfChanged();
+    KeepScoreTable();
+    if (gHeldUs != INT64_MAX) AdvanceVirtualTo(gHeldUs);
+    DeliverHeldInput();
+    PumpKeys();
+    while (KeyboardIdle()) {
+        Wait(-1);
+        if (gPacing) AdvanceVirtualTo(WallVirtualUs());
+        PumpKeys();
+    }
+    if (gPacing) ScheduleWake(VirtualUs());
+}
+
+// As in the window: the picture is shown at its time, then the page waits
+// until the passes are over or a key comes, which is held for its time.
+void BackendIdle(int64_t cycles, int64_t cycleUs) {
+    if (!gPacing) return;
+    ForgetLag();
+    gIdling = true;
+    gIdleFromUs = VirtualUs();
+    gIdleCycleUs = cycleUs;
+    const bool untilKey = cycles >= (INT64_MAX - gIdleFromUs) / cycleUs;
+    gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
+    if (untilKey) KeepScoreTable();
+    for (;;) {
+        bool waiting = ScreenVersion() != gShownVersion;
+        if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
+            PresentIfChanged();
+            waiting = false;
+        }
+        const int64_t wake = waiting ? gIdleFromUs : gIdleUntilUs;
+        Wait(wake == INT64_MAX ? -1 : MsUntil(wake));
+        PumpKeys();
+        if (gHeldUs != INT64_MAX || WallVirtualUs() >= gIdleUntilUs) break;
+    }
+    gIdling = false;
+    const int64_t after = gIdleUntilUs == INT64_MAX ? INT64_MAX : gIdleUntilUs + kFrameUs;
+    BackendWakeUs = std::min(after, gHeldUs);
+}
+
+void BackendSound(int64_t us, uint16_t hz) {
+    WebSound(static_cast<double>(us), static_cast<double>(WallVirtualUs()), hz);
+}
+
+void BackendHalt(int code) {
+    std::fflush(stdout);
+    KeepScoreTable();
+    WebEnded(code);
+    std::exit(code);
+}

@@ -1,0 +1,75 @@
+// fourfall in a web page: the start time from the page's address or the
+// browser's clock, the score table in IndexedDB.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "frame/frame.h"
+#include "platform/calendar.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/web/web.h"
+
+// clang-format off
+// The start query parameter into buf ("" when there is none); false when it
+// does not fit.
+EM_JS(int, WebStartParameter, (char* buf, int size), {
+    const value = new URLSearchParams(location.search).get("start") || "";
+    if (lengthBytesUTF8(value) + 1 > size) return 0;
+    stringToUTF8(value, buf, size);
+    return 1;
+});
+
+// The browser's local date and time: year, month, day, and the time of day in
+// microseconds.
+EM_JS(void, WebLocalTime, (int32_t* date, double* todUs), {
+    const now = new Date();
+    HEAP32[date >> 2] = now.getFullYear();
+    HEAP32[(date >> 2) + 1] = now.getMonth() + 1;
+    HEAP32[(date >> 2) + 2] = now.getDate();
+    HEAPF64[todUs >> 3] = (((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) *
+                           1000 + now.getMilliseconds()) * 1000;
+});
+
+// The score table's folder, kept in IndexedDB, read back before the game starts.
+EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
+    const path = UTF8ToString(folder);
+    FS.mkdir(path);
+    FS.mount(IDBFS, {}, path);
+    await new Promise(resolve => FS.syncfs(true, err => {
+        if (err) console.warn("fourfall: no stored score table: " + err);
+        resolve();
+    }));
+});
+
+EM_JS(void, WebRefuse, (const char* message), {
+    Module.fourfallPage.refuse(UTF8ToString(message));
+});
+// clang-format on
+
+int main() {
+    char start[64];
+    int64_t days = 0, todUs = 0;
+    if (!WebStartParameter(start, sizeof start) ||
+        (start[0] &&
+         !(ParseDateTime(start, 2, days, todUs) && days >= DaysFromCivil(1980, 1, 1)))) {
+        WebRefuse("The start parameter takes the form YYYY-MM-DD HH:MM:SS.hh, from 1980 on.");
+        return 64;
+    }
+    if (!start[0]) {
+        int32_t date[3];
+        double tod = 0;
+        WebLocalTime(date, &tod);
+        days =
+            DaysFromCivil(date[0], static_cast<unsigned>(date[1]), static_cast<unsigned>(date[2]));
+        todUs = static_cast<int64_t>(tod);
+    }
+    WebMountFiles("/fourfall");
+    if (chdir("/fourfall") != 0) return 1;
+    SetStartDateTime(days, todUs);
+    SetStartupTextMode(3);
+    StartWebBackend(ScoreTableName());
+    FourfallMain();
+}
