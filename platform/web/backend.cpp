@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/idle_run.h"
 #include "platform/key_names.h"
 #include "platform/keyboard.h"
 #include "platform/web/web.h"
@@ -99,9 +100,7 @@ struct HeldKey {
     uint8_t scan;
 };
 bool gIdling = false;
-int64_t gIdleFromUs = 0;
-int64_t gIdleCycleUs = 1;
-int64_t gIdleUntilUs = 0;  // INT64_MAX: at a key
+IdleRun gIdle;
 std::vector<HeldKey> gHeldKeys;
 int64_t gHeldUs = INT64_MAX;
 
@@ -152,18 +151,9 @@ void KeepScoreTable() {
     WebSaveFiles();
 }
 
-int64_t HeldInputUs() {
-    const int64_t eventV = WallVirtualUs();
-    int64_t passes = std::max<int64_t>((eventV - gIdleFromUs) / gIdleCycleUs, 1);
-    if (gIdleUntilUs != INT64_MAX)
-        passes =
-            std::min(passes, std::max<int64_t>((gIdleUntilUs - gIdleFromUs) / gIdleCycleUs, 1));
-    return gIdleFromUs + passes * gIdleCycleUs;
-}
-
 void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
     if (gIdling || gHeldUs != INT64_MAX) {
-        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputUs();
+        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
         gHeldKeys.push_back({ch, scan});
         return;
     }
@@ -288,24 +278,21 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
     if (!gPacing) return;
     ForgetLag();
     gIdling = true;
-    gIdleFromUs = VirtualUs();
-    gIdleCycleUs = cycleUs;
-    const bool untilKey = cycles >= (INT64_MAX - gIdleFromUs) / cycleUs;
-    gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
-    if (untilKey) KeepScoreTable();
+    gIdle = MakeIdleRun(VirtualUs(), cycles, cycleUs);
+    if (gIdle.untilUs == INT64_MAX) KeepScoreTable();
     for (;;) {
         bool waiting = ScreenVersion() != gShownVersion;
-        if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
+        if (waiting && gIdle.fromUs - WallVirtualUs() < 1000) {
             PresentIfChanged();
             waiting = false;
         }
-        const int64_t wake = waiting ? gIdleFromUs : gIdleUntilUs;
+        const int64_t wake = waiting ? gIdle.fromUs : gIdle.untilUs;
         Wait(wake == INT64_MAX ? -1 : MsUntil(wake));
         PumpKeys();
-        if (gHeldUs != INT64_MAX || WallVirtualUs() >= gIdleUntilUs) break;
+        if (gHeldUs != INT64_MAX || WallVirtualUs() >= gIdle.untilUs) break;
     }
     gIdling = false;
-    const int64_t after = gIdleUntilUs == INT64_MAX ? INT64_MAX : gIdleUntilUs + kFrameUs;
+    const int64_t after = gIdle.untilUs == INT64_MAX ? INT64_MAX : gIdle.untilUs + kFrameUs;
     BackendWakeUs = std::min(after, gHeldUs);
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/idle_run.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/recording.h"
@@ -81,9 +82,7 @@ struct HeldKey {
     uint8_t scan;
 };
 bool gIdling = false;
-int64_t gIdleFromUs = 0;   // the idle passes start here,
-int64_t gIdleCycleUs = 1;  // take this long each,
-int64_t gIdleUntilUs = 0;  // and end here (INT64_MAX: at a key)
+IdleRun gIdle;
 std::vector<HeldKey> gHeldKeys;
 bool gHeldClose = false;
 int64_t gHeldUs = INT64_MAX;
@@ -419,15 +418,10 @@ void ToggleFullscreen() {
     gShownVersion = ~0ull;
 }
 
-// The virtual time held input is dated at: the end of the last idle pass
-// that ended before the event, at least the first and at most the last.
+// The virtual time held input is dated at (a paused window's event at the
+// pause's start).
 int64_t HeldInputUs() {
-    const int64_t eventV = gPaused ? gPausedAtUs + gOffsetUs : WallVirtualUs();
-    int64_t passes = std::max<int64_t>((eventV - gIdleFromUs) / gIdleCycleUs, 1);
-    if (gIdleUntilUs != INT64_MAX)
-        passes =
-            std::min(passes, std::max<int64_t>((gIdleUntilUs - gIdleFromUs) / gIdleCycleUs, 1));
-    return gIdleFromUs + passes * gIdleCycleUs;
+    return HeldInputTime(gIdle, gPaused ? gPausedAtUs + gOffsetUs : WallVirtualUs());
 }
 
 bool HoldingInput() { return gIdling || gHeldUs != INT64_MAX; }
@@ -927,21 +921,19 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
     if (!gPacing) return;
     ForgetLag();
     gIdling = true;
-    gIdleFromUs = VirtualUs();
-    gIdleCycleUs = cycleUs;
-    const bool untilKey = cycles >= (INT64_MAX - gIdleFromUs) / cycleUs;
-    gIdleUntilUs = untilKey ? INT64_MAX : gIdleFromUs + cycles * cycleUs;
+    gIdle = MakeIdleRun(VirtualUs(), cycles, cycleUs);
+    const bool untilKey = gIdle.untilUs == INT64_MAX;
     if (untilKey) CloseAudioInSilence(true);
     for (;;) {
         ExpireNumLockNote();
         // Shown up to a millisecond early, the wait's own resolution.
         bool waiting = ScreenVersion() != gShownVersion || gExposed;
-        if (waiting && gIdleFromUs - WallVirtualUs() < 1000) {
+        if (waiting && gIdle.fromUs - WallVirtualUs() < 1000) {
             PresentIfChanged();
             waiting = false;
         }
-        const int64_t end = std::min(gIdleUntilUs, NextReplayUs());
-        const int64_t wake = std::min(waiting ? gIdleFromUs : end, AudioCloseVirtualUs());
+        const int64_t end = std::min(gIdle.untilUs, NextReplayUs());
+        const int64_t wake = std::min(waiting ? gIdle.fromUs : end, AudioCloseVirtualUs());
         SDL_Event e;
         const bool got = WaitForEvent(e, UntilNoteEnds(wake == INT64_MAX ? -1 : MsUntil(wake)));
         if (got) {
@@ -954,7 +946,7 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
     gIdling = false;
     // The passes up to the end are charged at once; past it the program
     // wakes the backend once a frame again.
-    const int64_t after = gIdleUntilUs == INT64_MAX ? INT64_MAX : gIdleUntilUs + kFrameUs;
+    const int64_t after = gIdle.untilUs == INT64_MAX ? INT64_MAX : gIdle.untilUs + kFrameUs;
     BackendWakeUs = std::min({after, NextReplayUs(), gHeldUs});
 }
 
