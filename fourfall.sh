@@ -9,7 +9,7 @@ start_dir=$PWD
 
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 DEB_PACKAGES=(dpkg-dev file binutils xz-utils)
-TEST_PACKAGES=(libgtest-dev python3 xvfb xdotool imagemagick faketime x11-utils binutils clang-format cppcheck
+TEST_PACKAGES=(libgtest-dev python3 emscripten chromium chromium-driver python3-selenium xvfb xdotool imagemagick faketime x11-utils binutils clang-format cppcheck
     desktop-file-utils appstream groff man-db lintian "${DEB_PACKAGES[@]}")
 
 install_missing() {

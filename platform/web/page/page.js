@@ -1,0 +1,59 @@
+// The page around the program: the picture, the page's messages, its
+// controls and the Module the program's script starts with. The scripts after
+// this one (keys.js, sound.js, ...) each add one part of the page to Fourfall
+// before the program's script runs.
+"use strict";
+const Fourfall = (function () {
+  const canvas = document.getElementById("picture");
+  const context = canvas.getContext("2d");
+  const picture = context.createImageData(640, 480);
+  const message = document.getElementById("message");
+
+  const page = {
+    canvas,
+    keys: [],  // key script names and "U+XXXX" characters, for the program
+    wake: null,  // set while the program waits; resolves its wait
+    // A message instead of the picture ("" shows the picture again).
+    say(text) {
+      message.textContent = text;
+      canvas.style.display = text ? "none" : "block";
+    },
+    // A key for the program, woken if it waits.
+    push(name) {
+      page.keys.push(name);
+      if (page.wake) page.wake();
+    },
+    show(rgba) {
+      picture.data.set(rgba);
+      context.putImageData(picture, 0, 0);
+    },
+    sound(us, wallUs, hz) {},  // sound.js plays it
+    refuse(text) { page.say(text); },
+    ended(code) {
+      page.say(code === 0 ? "Fourfall has ended. Reload the page to play again."
+                          : "Fourfall ended with code " + code + ".");
+    },
+    // Called on the first key, click or tap (sound.js starts the audio then).
+    gestureHooks: [],
+    gesture() { for (const hook of page.gestureHooks) hook(); },
+  };
+
+  // A control pressed with the mouse keeps no focus, so a game key typed
+  // next (Space, Enter) never presses it again.
+  for (const button of document.querySelectorAll("#controls button")) {
+    button.addEventListener("click", () => { button.blur(); canvas.focus(); });
+  }
+
+  // The program's end unwinds the wasm stack with an ExitStatus, from inside
+  // a resumed wait: that is no error.
+  const isExit = reason => reason && reason.name === "ExitStatus";
+  window.addEventListener("error", e => { if (isExit(e.error)) e.preventDefault(); });
+  window.addEventListener("unhandledrejection", e => { if (isExit(e.reason)) e.preventDefault(); });
+  window.Module = {
+    fourfallPage: page,
+    print: text => console.log(text),
+    printErr: text => console.warn(text),
+  };
+  canvas.focus();
+  return page;
+})();

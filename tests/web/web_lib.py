@@ -1,0 +1,276 @@
+"""The browser tests' own browser: a web server on a free 127.0.0.1 port,
+ChromeDriver and a headless Chromium with a profile of its own, all three
+started here and ended by their process ids.
+
+Anything that keeps the three from starting raises Unavailable with the
+reason, so the test fails with it: nothing here skips.
+"""
+import base64
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.remote.file_detector import UselessFileDetector
+except ImportError as e:  # reported when a browser is asked for
+    webdriver = None
+    SELENIUM_ERROR = str(e)
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+START = "2024-03-05 10:20:30.00"
+
+# Key script names (as fourfall-headless takes them) as Selenium keys.
+KEYS = {
+    "Enter": "\ue006",  # Keys.RETURN: code "Enter" (Keys.ENTER is the keypad's)
+    "Esc": "\ue00c", "Space": " ", "Backspace": "\ue003", "Tab": "\ue004",
+    "Up": "\ue013", "Down": "\ue015", "Left": "\ue012", "Right": "\ue014",
+    "Home": "\ue011", "End": "\ue010", "PgUp": "\ue00e", "PgDn": "\ue00f",
+    "Ins": "\ue016", "Del": "\ue017", "Pause": "\ue00b",
+    "KPEnter": "\ue007",
+}
+for _n in range(10):
+    KEYS["KP%d" % _n] = chr(0xE01A + _n)  # Keys.NUMPAD0..9
+for _n in range(1, 13):
+    KEYS["F%d" % _n] = chr(0xE031 + _n - 1)
+
+
+class Unavailable(Exception):
+    """The site, the server or the browser could not be had."""
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
+def _end(pid, group=False):
+    """Ends a process (and its group) by id, SIGKILL after a grace."""
+    if pid is None:
+        return
+    kill = os.killpg if group else os.kill
+    try:
+        kill(pid, signal.SIGTERM)
+    except OSError:
+        return
+    for _ in range(50):
+        try:
+            if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                break
+        except ChildProcessError:
+            if not _alive(pid):
+                break
+        time.sleep(0.05)
+    else:
+        try:
+            kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        except OSError:
+            pass
+
+
+def check_site(site):
+    for name in ("index.html", "index.js", "index.wasm"):
+        if not os.path.isfile(os.path.join(site, name)):
+            raise Unavailable("the site is not built: %s has no %s" % (site, name))
+
+
+class Server:
+    """python3 -m http.server for one folder on a free port of 127.0.0.1."""
+
+    def __init__(self, site):
+        check_site(site)
+        self.site = site
+        # The server binds port 0 and says which port it got.
+        code = (
+            "import functools, http.server, sys\n"
+            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+            "    def log_message(self, *a): pass\n"
+            "h = functools.partial(Quiet, directory=sys.argv[1])\n"
+            "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
+            "print(s.server_address[1], flush=True)\n"
+            "s.serve_forever()\n")
+        self.process = subprocess.Popen([sys.executable, "-c", code, site],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.strip().isdigit():
+            self.stop()
+            raise Unavailable("the web server did not start (it said %r)" % line)
+        self.port = int(line)
+        self.origin = "http://127.0.0.1:%d" % self.port
+
+    def stop(self):
+        if self.process:
+            _end(self.process.pid)
+            self.process = None
+
+
+class Browser:
+    """ChromeDriver and headless Chromium with a profile folder of their own.
+
+    driver is Selenium's; the page helpers below work on its current tab.
+    """
+
+    def __init__(self, extra_args=(), size=(800, 600), downloads=None):
+        if webdriver is None:
+            raise Unavailable("python3-selenium is missing: " + SELENIUM_ERROR)
+        for path in (CHROMIUM, CHROMEDRIVER):
+            if not os.access(path, os.X_OK):
+                raise Unavailable(path + " is missing (Debian's chromium and chromium-driver)")
+        self.profile = tempfile.mkdtemp(prefix="fourfall-chromium-")
+        self.downloads = downloads
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        args = ["--headless=new", "--user-data-dir=" + self.profile,
+                "--window-size=%d,%d" % size,
+                "--autoplay-policy=no-user-gesture-required",
+                "--no-first-run", "--no-default-browser-check", "--disable-extensions",
+                # Nothing leaves the machine: any host but 127.0.0.1 fails at once.
+                "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        for a in args + list(extra_args):
+            options.add_argument(a)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        self.service = Service(CHROMEDRIVER, log_path=os.devnull)
+        self.driver = None
+        try:
+            # ChromeDriver in a process group of its own: the browser it starts
+            # is in it too, and ends with it.
+            self.service.creation_flags = 0
+            self.service.popen_kw = {"start_new_session": True}
+            self.driver = webdriver.Chrome(service=self.service, options=options)
+        except Exception as e:  # noqa: BLE001 - any failure to start is the reason
+            self.quit()
+            raise Unavailable("Chromium did not start under ChromeDriver: %s" % e) from e
+        self.driver.file_detector = UselessFileDetector()
+        if downloads:
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                        {"behavior": "allow", "downloadPath": downloads})
+
+    def quit(self):
+        pid = self.service.process.pid if getattr(self.service, "process", None) else None
+        if self.driver is not None:
+            try:
+                self.driver.quit()
+            except Exception:  # noqa: BLE001 - the processes are ended below anyway
+                pass
+            self.driver = None
+        _end(pid, group=True)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    # --- the page ---------------------------------------------------------
+
+    def open(self, server, start=START, query=""):
+        """Opens the site at start (None: no start parameter) and waits until
+        the program is running."""
+        q = []
+        if start is not None:
+            q.append("start=" + start.replace(" ", "%20"))
+        if query:
+            q.append(query)
+        self.driver.get(server.origin + "/index.html" + ("?" + "&".join(q) if q else ""))
+        self.wait_for("return !!(window.Module && Module.calledRun)", 20,
+                      "the program did not start")
+
+    def wait_for(self, script, seconds, what, *args):
+        """Waits until script returns something true; raises AssertionError
+        with what otherwise."""
+        end = time.time() + seconds
+        while True:
+            value = self.driver.execute_script(script, *args)
+            if value:
+                return value
+            if time.time() > end:
+                raise AssertionError("%s (after %g s)" % (what, seconds))
+            time.sleep(0.05)
+
+    def keys(self, script, pause=0.0):
+        """Types a key script: names as the headless runner takes them, single
+        characters, and wait:MS (real milliseconds)."""
+        for token in script.split():
+            if token.startswith("wait:"):
+                time.sleep(int(token[5:]) / 1000)
+                continue
+            ActionChains(self.driver).send_keys(KEYS.get(token, token)).perform()
+            if pause:
+                time.sleep(pause)
+
+    def canvas(self):
+        """The canvas read back: 640 x 480 RGB bytes."""
+        data = self.driver.execute_script("""
+            const a = document.getElementById('picture').getContext('2d')
+                .getImageData(0, 0, 640, 480).data;
+            let s = '';
+            for (let i = 0; i < a.length; i += 4) s += String.fromCharCode(a[i], a[i + 1], a[i + 2]);
+            return btoa(s);""")
+        return base64.b64decode(data)
+
+    def wait_for_canvas(self, want, seconds, what):
+        """Waits until the canvas is exactly want; AssertionError with where it
+        differs otherwise."""
+        end = time.time() + seconds
+        while True:
+            got = self.canvas()
+            if got == want:
+                return
+            if time.time() > end:
+                raise AssertionError("%s: %s" % (what, describe_difference(got, want)))
+            time.sleep(0.1)
+
+    def message(self):
+        return self.driver.execute_script(
+            "return document.getElementById('message').textContent")
+
+    def console_errors(self):
+        """The page's console lines at level SEVERE since the last call."""
+        return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def describe_difference(got, want):
+    if len(got) != len(want):
+        return "%d bytes, not %d" % (len(got), len(want))
+    diff = [i // 3 for i in range(0, len(got), 3) if got[i:i + 3] != want[i:i + 3]]
+    if not diff:
+        return "no difference"
+    x, y = diff[0] % 640, diff[0] // 640
+    return "%d pixels differ, the first at (%d, %d): %s, not %s" % (
+        len(diff), x, y, got[diff[0] * 3:diff[0] * 3 + 3].hex(), want[diff[0] * 3:diff[0] * 3 + 3].hex())
+
+
+def png_rgb(path):
+    """A 640 x 480 PNG as RGB bytes (ImageMagick's convert)."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                          capture_output=True).stdout
+
+
+def headless_shot(headless, keys, start=START, data_dir=None, extra=()):
+    """The last screen of fourfall-headless after keys, as RGB bytes."""
+    with tempfile.TemporaryDirectory() as work:
+        shot = os.path.join(work, "shot.png")
+        cmd = [headless, "--start", start, "--keys", keys, "--shot", shot,
+               "--data-dir", data_dir or os.path.join(work, "scores")] + list(extra)
+        subprocess.run(cmd, cwd=work, capture_output=True, timeout=300)
+        if not os.path.exists(shot):
+            raise AssertionError("fourfall-headless wrote no screen: " + " ".join(cmd))
+        return png_rgb(shot)
+
+
+def arguments():
+    """SITE HEADLESS from the command line (ctest gives them)."""
+    if len(sys.argv) < 3:
+        sys.exit("usage: %s SITE FOURFALL_HEADLESS [unittest options]" % sys.argv[0])
+    site, headless = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    del sys.argv[1:3]
+    return site, headless
