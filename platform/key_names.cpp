@@ -21,6 +21,53 @@ const Named kNamed[] = {
 };
 // clang-format on
 
+struct Coded {
+    const char* code;
+    uint8_t ch, scan;
+};
+// clang-format off
+constexpr Coded kFixedCodes[] = {
+    {"Enter", KeyEnter, ScanEnter},         {"NumpadEnter", KeyEnter, ScanEnter},
+    {"Escape", KeyEscape, ScanEscape},      {"Backspace", KeyBackspace, ScanBackspace},
+    {"Tab", KeyTab, ScanTab},
+    {"F1", 0, ScanF1}, {"F2", 0, ScanF2}, {"F3", 0, ScanF3}, {"F4", 0, ScanF4}, {"F5", 0, ScanF5},
+    {"F6", 0, ScanF6}, {"F7", 0, ScanF7}, {"F8", 0, ScanF8}, {"F9", 0, ScanF9},
+    {"F10", 0, ScanF10}, {"F12", 0, ScanF12},
+    {"Home", 0, ScanHome},     {"ArrowUp", 0, ScanUp},      {"PageUp", 0, ScanPgUp},
+    {"ArrowLeft", 0, ScanLeft}, {"ArrowRight", 0, ScanRight}, {"End", 0, ScanEnd},
+    {"ArrowDown", 0, ScanDown}, {"PageDown", 0, ScanPgDn},   {"Insert", 0, ScanIns},
+    {"Delete", 0, ScanDel},
+};
+constexpr Coded kKeypadCursorCodes[] = {
+    {"Numpad7", 0, ScanHome}, {"Numpad8", 0, ScanUp},   {"Numpad9", 0, ScanPgUp},
+    {"Numpad4", 0, ScanLeft}, {"Numpad6", 0, ScanRight}, {"Numpad1", 0, ScanEnd},
+    {"Numpad2", 0, ScanDown}, {"Numpad3", 0, ScanPgDn}, {"Numpad0", 0, ScanIns},
+    {"NumpadDecimal", 0, ScanDel},
+};
+// clang-format on
+
+template <size_t N>
+bool FindCode(const Coded (&table)[N], std::string_view code, uint8_t& ch, uint8_t& scan) {
+    for (const Coded& k : table) {
+        if (code == k.code) {
+            ch = k.ch;
+            scan = k.scan;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <size_t N>
+std::string Codes(const Coded (&table)[N]) {
+    std::string out;
+    for (const Coded& k : table) {
+        if (!out.empty()) out += ' ';
+        out += k.code;
+    }
+    return out;
+}
+
 bool ParseByte(const std::string& s, uint8_t& out) {
     int64_t n = 0;
     if (!ParseNumber(s, 255, n)) return false;
@@ -67,3 +114,14 @@ std::string KeyName(uint8_t ch, uint8_t scan) {
     if (ch > 32 && ch < 127) return std::string(1, static_cast<char>(ch));
     return "chr:" + std::to_string(ch);
 }
+
+bool FixedKeystroke(std::string_view code, uint8_t& ch, uint8_t& scan) {
+    return FindCode(kFixedCodes, code, ch, scan);
+}
+
+bool KeypadCursorKeystroke(std::string_view code, uint8_t& ch, uint8_t& scan) {
+    return FindCode(kKeypadCursorCodes, code, ch, scan);
+}
+
+std::string FixedKeyCodes() { return Codes(kFixedCodes); }
+std::string KeypadCursorCodes() { return Codes(kKeypadCursorCodes); }

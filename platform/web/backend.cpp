@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -68,6 +69,13 @@ EM_ASYNC_JS(void, WebSaveFiles, (), {
 });
 
 EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
+
+// The codes of the keys the page takes by code (platform/key_names.h).
+EM_JS(void, WebSetKeyCodes, (const char* fixed, const char* keypad), {
+    const page = Module.fourfallPage;
+    for (const code of UTF8ToString(fixed).split(" ")) page.fixedCodes.add(code);
+    for (const code of UTF8ToString(keypad).split(" ")) page.keypadCodes.add(code);
+});
 // clang-format on
 
 namespace {
@@ -179,6 +187,11 @@ void PumpKeys() {
             const uint32_t code = static_cast<uint32_t>(std::strtoul(name + 2, nullptr, 16));
             ch = UnicodeToCp437(code);
             if (ch) EnqueueKeystroke(ch, 0);
+        } else if (word.rfind("code:", 0) == 0) {
+            // The page sends keypad codes only with Num Lock off.
+            const std::string_view code = std::string_view(word).substr(5);
+            if (FixedKeystroke(code, ch, scan) || KeypadCursorKeystroke(code, ch, scan))
+                EnqueueKeystroke(ch, scan);
         } else if (KeyFromName(word, ch, scan)) {
             EnqueueKeystroke(ch, scan);
         }
@@ -215,6 +228,7 @@ extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned) {
 }
 
 void StartWebBackend(const std::string& scoreTable) {
+    WebSetKeyCodes(FixedKeyCodes().c_str(), KeypadCursorCodes().c_str());
     gScoreTable = scoreTable;
     gOffsetUs = VirtualUs() - WallUs();
     gLastYieldUs = WallUs();

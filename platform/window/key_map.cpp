@@ -2,53 +2,65 @@
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/key_names.h"
 
 namespace {
+
+// SDL's names of the keys without a character of their own, as the shared
+// table (platform/key_names.h) names them.
+struct CodedKey {
+    SDL_Scancode sc;
+    const char* code;
+};
+constexpr CodedKey kCodes[] = {
+    {SDL_SCANCODE_RETURN, "Enter"},
+    {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+    {SDL_SCANCODE_ESCAPE, "Escape"},
+    {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},
+    {SDL_SCANCODE_F1, "F1"},
+    {SDL_SCANCODE_F2, "F2"},
+    {SDL_SCANCODE_F3, "F3"},
+    {SDL_SCANCODE_F4, "F4"},
+    {SDL_SCANCODE_F5, "F5"},
+    {SDL_SCANCODE_F6, "F6"},
+    {SDL_SCANCODE_F7, "F7"},
+    {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},
+    {SDL_SCANCODE_F10, "F10"},
+    {SDL_SCANCODE_F12, "F12"},
+    {SDL_SCANCODE_HOME, "Home"},
+    {SDL_SCANCODE_UP, "ArrowUp"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},
+    {SDL_SCANCODE_LEFT, "ArrowLeft"},
+    {SDL_SCANCODE_RIGHT, "ArrowRight"},
+    {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_INSERT, "Insert"},
+    {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_KP_7, "Numpad7"},
+    {SDL_SCANCODE_KP_8, "Numpad8"},
+    {SDL_SCANCODE_KP_9, "Numpad9"},
+    {SDL_SCANCODE_KP_4, "Numpad4"},
+    {SDL_SCANCODE_KP_6, "Numpad6"},
+    {SDL_SCANCODE_KP_1, "Numpad1"},
+    {SDL_SCANCODE_KP_2, "Numpad2"},
+    {SDL_SCANCODE_KP_3, "Numpad3"},
+    {SDL_SCANCODE_KP_0, "Numpad0"},
+    {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+};
+
+const char* CodeOf(SDL_Scancode sc) {
+    for (const CodedKey& k : kCodes) {
+        if (k.sc == sc) return k.code;
+    }
+    return "";
+}
 
 struct Keystroke {
     SDL_Scancode sc;
     uint8_t ch, scan;
-};
-
-// Keys that always give the same keystroke: the control keys with their
-// character, the others with character 0 and their PC scan code.
-constexpr Keystroke kFixedKeys[] = {
-    {SDL_SCANCODE_RETURN, KeyEnter, ScanEnter},
-    {SDL_SCANCODE_KP_ENTER, KeyEnter, ScanEnter},
-    {SDL_SCANCODE_ESCAPE, KeyEscape, ScanEscape},
-    {SDL_SCANCODE_BACKSPACE, KeyBackspace, ScanBackspace},
-    {SDL_SCANCODE_TAB, KeyTab, ScanTab},
-    {SDL_SCANCODE_F1, 0, ScanF1},
-    {SDL_SCANCODE_F2, 0, ScanF2},
-    {SDL_SCANCODE_F3, 0, ScanF3},
-    {SDL_SCANCODE_F4, 0, ScanF4},
-    {SDL_SCANCODE_F5, 0, ScanF5},
-    {SDL_SCANCODE_F6, 0, ScanF6},
-    {SDL_SCANCODE_F7, 0, ScanF7},
-    {SDL_SCANCODE_F8, 0, ScanF8},
-    {SDL_SCANCODE_F9, 0, ScanF9},
-    {SDL_SCANCODE_F10, 0, ScanF10},
-    {SDL_SCANCODE_F12, 0, ScanF12},
-    {SDL_SCANCODE_HOME, 0, ScanHome},
-    {SDL_SCANCODE_UP, 0, ScanUp},
-    {SDL_SCANCODE_PAGEUP, 0, ScanPgUp},
-    {SDL_SCANCODE_LEFT, 0, ScanLeft},
-    {SDL_SCANCODE_RIGHT, 0, ScanRight},
-    {SDL_SCANCODE_END, 0, ScanEnd},
-    {SDL_SCANCODE_DOWN, 0, ScanDown},
-    {SDL_SCANCODE_PAGEDOWN, 0, ScanPgDn},
-    {SDL_SCANCODE_INSERT, 0, ScanIns},
-    {SDL_SCANCODE_DELETE, 0, ScanDel},
-};
-
-// The keypad without Num Lock acts as the cursor keys; with it, it types
-// digits, which come as text.
-constexpr Keystroke kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_7, 0, ScanHome},  {SDL_SCANCODE_KP_8, 0, ScanUp},
-    {SDL_SCANCODE_KP_9, 0, ScanPgUp},  {SDL_SCANCODE_KP_4, 0, ScanLeft},
-    {SDL_SCANCODE_KP_6, 0, ScanRight}, {SDL_SCANCODE_KP_1, 0, ScanEnd},
-    {SDL_SCANCODE_KP_2, 0, ScanDown},  {SDL_SCANCODE_KP_3, 0, ScanPgDn},
-    {SDL_SCANCODE_KP_0, 0, ScanIns},   {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
 };
 
 // With --arrow-keys: the cursor keys as the game's digits, and the keypad's
@@ -106,12 +118,10 @@ KeyAction MapKeyDown(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan, bool arr
             return digit ? KeyAction::PushDropText : KeyAction::Push;
         }
     }
-    const Keystroke* k = Find(kFixedKeys, sc);
-    if (!k && !(mod & KMOD_NUM)) k = Find(kKeypadKeys, sc);
-    if (!k) return KeyAction::None;
-    ch = k->ch;
-    scan = k->scan;
-    return KeyAction::Push;
+    const char* code = CodeOf(sc);
+    if (FixedKeystroke(code, ch, scan)) return KeyAction::Push;
+    if (!(mod & KMOD_NUM) && KeypadCursorKeystroke(code, ch, scan)) return KeyAction::Push;
+    return KeyAction::None;
 }
 
 bool IsKeypadDigitWithoutNumLock(const SDL_Keysym& key) {
