@@ -274,3 +274,42 @@ def arguments():
     site, headless = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     del sys.argv[1:3]
     return site, headless
+
+
+# --- a phone's touch screen (touch_test.py) ---------------------------------
+
+def phone(browser, width, height):
+    """Makes the tab a phone held upright (width < height) or on its side:
+    a mobile viewport of width x height CSS pixels at scale 3 with a touch
+    screen. It holds across loads."""
+    upright = width < height
+    browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True,
+        "screenOrientation": {"type": "portraitPrimary" if upright else "landscapePrimary",
+                              "angle": 0 if upright else 90}})
+    browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                   {"enabled": True, "maxTouchPoints": 5})
+
+
+def desktop(browser):
+    """Undoes phone(): the browser's own window, a mouse and no touch screen."""
+    browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def box(browser, selector):
+    """The element's box in CSS pixels of the viewport: left, top, right, bottom."""
+    r = browser.driver.execute_script(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom];", selector)
+    return tuple(r)
+
+
+def tap(browser, selector):
+    """A finger's touch and lift at the centre of the element."""
+    left, top, right, bottom = box(browser, selector)
+    point = {"x": (left + right) / 2, "y": (top + bottom) / 2}
+    browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchStart", "touchPoints": [point]})
+    browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchEnd", "touchPoints": []})
