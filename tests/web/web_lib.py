@@ -297,19 +297,37 @@ def desktop(browser):
     browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
 
-def box(browser, selector):
-    """The element's box in CSS pixels of the viewport: left, top, right, bottom."""
+def box(browser, selector, text=None):
+    """The box of the first element that matches selector (and, given text,
+    whose text is text) in CSS pixels of the viewport: left, top, right,
+    bottom."""
     r = browser.driver.execute_script(
-        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-        "return [r.left, r.top, r.right, r.bottom];", selector)
+        "const e = Array.from(document.querySelectorAll(arguments[0]))"
+        "    .find(e => arguments[1] === null || e.textContent === arguments[1]);"
+        "if (!e) return null;"
+        "const r = e.getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom];", selector, text)
+    if r is None:
+        raise AssertionError("the page has no %s%s" % (selector, "" if text is None else
+                                                       " that says %r" % text))
     return tuple(r)
 
 
-def tap(browser, selector):
-    """A finger's touch and lift at the centre of the element."""
-    left, top, right, bottom = box(browser, selector)
+def touch(browser, selector, text=None):
+    """A finger on the centre of the element (as box()), not yet lifted."""
+    left, top, right, bottom = box(browser, selector, text)
     point = {"x": (left + right) / 2, "y": (top + bottom) / 2}
     browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                    {"type": "touchStart", "touchPoints": [point]})
+
+
+def lift(browser):
+    """The finger lifted."""
     browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                    {"type": "touchEnd", "touchPoints": []})
+
+
+def tap(browser, selector, text=None):
+    """A finger's touch and lift at the centre of the element (as box())."""
+    touch(browser, selector, text)
+    lift(browser)
