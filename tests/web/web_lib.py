@@ -274,3 +274,60 @@ def arguments():
     site, headless = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     del sys.argv[1:3]
     return site, headless
+
+
+# --- a phone's touch screen (touch_test.py) ---------------------------------
+
+def phone(browser, width, height):
+    """Makes the tab a phone held upright (width < height) or on its side:
+    a mobile viewport of width x height CSS pixels at scale 3 with a touch
+    screen. It holds across loads."""
+    upright = width < height
+    browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True,
+        "screenOrientation": {"type": "portraitPrimary" if upright else "landscapePrimary",
+                              "angle": 0 if upright else 90}})
+    browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                   {"enabled": True, "maxTouchPoints": 5})
+
+
+def desktop(browser):
+    """Undoes phone(): the browser's own window, a mouse and no touch screen."""
+    browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def box(browser, selector, text=None):
+    """The box of the first element that matches selector (and, given text,
+    whose text is text) in CSS pixels of the viewport: left, top, right,
+    bottom."""
+    r = browser.driver.execute_script(
+        "const e = Array.from(document.querySelectorAll(arguments[0]))"
+        "    .find(e => arguments[1] === null || e.textContent === arguments[1]);"
+        "if (!e) return null;"
+        "const r = e.getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom];", selector, text)
+    if r is None:
+        raise AssertionError("the page has no %s%s" % (selector, "" if text is None else
+                                                       " that says %r" % text))
+    return tuple(r)
+
+
+def touch(browser, selector, text=None):
+    """A finger on the centre of the element (as box()), not yet lifted."""
+    left, top, right, bottom = box(browser, selector, text)
+    point = {"x": (left + right) / 2, "y": (top + bottom) / 2}
+    browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchStart", "touchPoints": [point]})
+
+
+def lift(browser):
+    """The finger lifted."""
+    browser.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchEnd", "touchPoints": []})
+
+
+def tap(browser, selector, text=None):
+    """A finger's touch and lift at the centre of the element (as box())."""
+    touch(browser, selector, text)
+    lift(browser)
