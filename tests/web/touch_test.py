@@ -145,13 +145,13 @@ class TouchTest(unittest.TestCase):
                               {"text": text, "selectionStart": len(text),
                                "selectionEnd": len(text)})
         d.execute_cdp_cmd("Input.insertText", {"text": "no"})
-        self.assertEqual(self.run_js(TAKE_LOG), ["U+6e", "U+61", "Backspace", "U+6f"])
+        self.assertEqual(self.run_js(TAKE_LOG), ["U+6e", "U+61", "code:Backspace", "U+6f"])
         # Keys of the phone's keyboard (and a keyboard's) type once.
         for key, code in (("Backspace", 8), ("Enter", 13)):
             for kind in ("rawKeyDown", "keyUp"):
                 d.execute_cdp_cmd("Input.dispatchKeyEvent", {
                     "type": kind, "key": key, "code": key, "windowsVirtualKeyCode": code})
-        self.assertEqual(self.run_js(TAKE_LOG), ["Backspace", "Enter"])
+        self.assertEqual(self.run_js(TAKE_LOG), ["code:Backspace", "code:Enter"])
         self.assertEqual(self.run_js("return document.getElementById('touch-input').value"), "")
         # An on-screen key leaves the phone's keyboard open; Keyboard again
         # closes it.

@@ -40,6 +40,7 @@ function nameOf(k) {
 }
 
 const charName = ch => nameOf({code: '', key: ch});
+const backspace = () => nameOf({code: 'Backspace', key: 'Backspace'});
 
 function keyButton(k) {
     const button = document.createElement('button');
@@ -49,22 +50,22 @@ function keyButton(k) {
     if (k.spoken) button.setAttribute('aria-label', k.spoken);
     if (k.label.length > 1) button.classList.add('word');
     if (k.wide) button.classList.add('wide');
-    const name = nameOf(k);
-    button.dataset.key = name;
+    // Named at each press: the program gives the page its key codes when it starts.
+    const name = () => nameOf(k);
     // Types at the touch, with no wait for a click; the cancelled pointerdown
     // keeps the focus where it is (the picture, or the name input, whose
     // keyboard stays open).
     button.addEventListener('pointerdown', e => {
         e.preventDefault();
         Fourfall.gesture();
-        Fourfall.push(name);
+        Fourfall.push(name());
     });
     // A screen reader presses a button with a click of no pointer (detail
     // 0); a tap's or a mouse's click was typed at its pointerdown.
     button.addEventListener('click', e => {
         if (e.detail !== 0) return;
         Fourfall.gesture();
-        Fourfall.push(name);
+        Fourfall.push(name());
     });
     return button;
 }
@@ -102,14 +103,14 @@ function nameKeyboard() {
             for (const ch of e.data) Fourfall.push(charName(ch));
         } else if (e.inputType === 'deleteContentBackward' && input.value === '') {
             e.preventDefault();
-            Fourfall.push('Backspace');
+            Fourfall.push(backspace());
         }
     });
     input.addEventListener('input', e => {
         const now = Array.from(input.value), before = Array.from(sent);
         let same = 0;
         while (same < now.length && same < before.length && now[same] === before[same]) ++same;
-        for (let i = same; i < before.length; ++i) Fourfall.push('Backspace');
+        for (let i = same; i < before.length; ++i) Fourfall.push(backspace());
         for (let i = same; i < now.length; ++i) Fourfall.push(charName(now[i]));
         sent = input.value;
         if (!e.isComposing) input.value = sent = '';
