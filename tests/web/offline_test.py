@@ -89,7 +89,7 @@ def foreign(urls):
     out = []
     for url in urls:
         parts = urllib.parse.urlsplit(url)
-        if parts.scheme in ("data", "blob", "chrome", "about"):
+        if parts.scheme in ("data", "blob", "chrome", "about", "file"):
             continue
         if parts.hostname != "127.0.0.1":
             out.append(url)
@@ -280,24 +280,37 @@ class OfflineTest(unittest.TestCase):
         self.assertEqual(b.console_errors(), [])
 
     def test_a_program_that_does_not_load_is_a_plain_message(self):
-        for missing in ("index.wasm", "index.js"):
-            with self.subTest(missing=missing):
+        def truncate(path):
+            with open(path, "r+b") as f:
+                f.truncate(os.path.getsize(path) // 2)
+
+        not_loaded = "Fourfall could not load its program. Reload the page to try again."
+        # What breaks, how, whether the page is opened as a file, the message.
+        cases = [
+            ("index.wasm", os.remove, False, not_loaded),
+            ("index.js", os.remove, False, not_loaded),
+            ("index.wasm", truncate, False, not_loaded),
+            ("index.html", lambda path: None, True,
+             "Fourfall plays from a web server: serve this folder (python3 -m http.server) "
+             "and open its address."),
+        ]
+        for name, breaks, as_file, message in cases:
+            with self.subTest(name=name, breaks=breaks.__name__, as_file=as_file):
                 work, site = copy_site()
                 self.work.append(work)
                 b = self.browser
                 server = self.serve(site)
-                os.remove(os.path.join(site, missing))
+                breaks(os.path.join(site, name))
                 os.remove(os.path.join(site, "sw.js"))  # no worker to keep the broken site
-                b.driver.get(server.origin + "/index.html")
+                b.driver.get(("file://" + site if as_file else server.origin) + "/index.html")
                 b.wait_for("return document.getElementById('message').textContent", 10,
                            "no message")
-                self.assertEqual(
-                    b.message(), "Fourfall could not load its program. Reload the page to try again.")
+                self.assertEqual(b.message(), message)
                 self.assertFalse(b.driver.execute_script(
                     "return document.getElementById('picture').offsetWidth"))
+                self.assertFalse(b.driver.execute_script("return !!Module.calledRun"))
                 errors = b.console_errors()
                 self.assertEqual([e for e in errors if "Uncaught" in e], [])
-                self.assertTrue(any(missing in e and "404" in e for e in errors), errors)
 
 
 class NoWebAssemblyTest(unittest.TestCase):

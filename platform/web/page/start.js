@@ -13,22 +13,34 @@
     return;
   }
 
-  // A failure before the program runs (index.js or index.wasm missing or
-  // broken) aborts the runtime, which then rejects with a RuntimeError: the
-  // page says so, and the console keeps the runtime's own line about it.
-  let failed = false;
+  // A failure before the program runs (index.js or index.wasm missing,
+  // refused or broken) is told in the page.
   const fail = () => {
-    failed = true;
-    stop("Fourfall could not load its program. Reload the page to try again.");
+    stop(location.protocol === "file:"
+             ? "Fourfall plays from a web server: serve this folder (python3 -m http.server) and open its address."
+             : "Fourfall could not load its program. Reload the page to try again.");
   };
   const onAbort = Module.onAbort;
   Module.onAbort = what => {
     if (onAbort) onAbort(what);
     if (!Module.calledRun) fail();
   };
-  const isAbort = reason => reason instanceof WebAssembly.RuntimeError;
-  window.addEventListener("unhandledrejection", e => { if (failed && isAbort(e.reason)) e.preventDefault(); });
-  window.addEventListener("error", e => { if (failed && isAbort(e.error)) e.preventDefault(); });
+  // The program's wasm is fetched and compiled here: the runtime's own loader
+  // leaves a fetch that fails unanswered.
+  Module.instantiateWasm = (imports, receive) => {
+    fetch("index.wasm", {credentials: "same-origin"})
+        .then(response => {
+          if (!response.ok) throw new Error("index.wasm: HTTP " + response.status);
+          // Compiled as it arrives where the server says application/wasm.
+          return WebAssembly.instantiateStreaming(response.clone(), imports)
+              .catch(() => response.arrayBuffer().then(bytes => WebAssembly.instantiate(bytes, imports)));
+        })
+        .then(result => receive(result.instance, result.module), error => {
+          console.warn("fourfall: the program did not load: " + error);
+          fail();
+        });
+    return {};
+  };
 
   // After the page's other scripts, which the program's script expects.
   function start() {
