@@ -213,8 +213,10 @@ class OfflineTest(unittest.TestCase):
     def setUp(self):
         self.servers = []
         self.work = []
+        self.browser.console_errors()  # what the tests before said
 
     def tearDown(self):
+        self.browser.driver.get("about:blank")
         for server in self.servers:
             server.stop()
         for folder in self.work:
@@ -299,6 +301,8 @@ class OfflineTest(unittest.TestCase):
                 work, site = copy_site()
                 self.work.append(work)
                 b = self.browser
+                b.driver.get("about:blank")
+                b.console_errors()
                 server = self.serve(site)
                 breaks(os.path.join(site, name))
                 os.remove(os.path.join(site, "sw.js"))  # no worker to keep the broken site
