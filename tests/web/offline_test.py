@@ -236,6 +236,12 @@ class OfflineTest(unittest.TestCase):
         server = self.serve(SITE)
         b.open(server)
         wait_until_controlled(b)
+        # Chromium's own word: the manifest parses, and the page can be installed.
+        manifest = b.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        self.assertEqual(manifest["manifest"]["name"], "Fourfall")
+        self.assertEqual(
+            b.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"], [])
         version, files = worker_site(SITE)
         self.assertEqual(cached(b), {"fourfall-" + version: sorted(files)})
 
