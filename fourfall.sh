@@ -117,7 +117,8 @@ case "${1:-}" in
         bash "$here/tests/deb_test.sh" "$(build_deb "$here/.build/deb/package")"
         ;;
     web)
-        install_missing emscripten cmake ninja-build
+        # g++ and libpng-dev for the site's icons, drawn by a native build of make_icons.
+        install_missing emscripten cmake ninja-build g++ libpng-dev
         # Debian's node does not look where Debian puts the modules emcc needs.
         export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
         emcmake cmake -S "$here" -B "$here/.build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
