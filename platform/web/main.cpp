@@ -33,13 +33,24 @@ EM_JS(void, WebLocalTime, (int32_t* date, double* todUs), {
                            1000 + now.getMilliseconds()) * 1000;
 });
 
-// The score table's folder, kept in IndexedDB, read back before the game starts.
+// The score table's folder, kept in IndexedDB, read back before the game
+// starts. A browser without IndexedDB, or one that will not open it (a
+// private window), leaves the folder in memory for this visit; so does a
+// store that cannot be read, whose records a later write would remove.
 EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
     const path = UTF8ToString(folder);
+    const storage = Module.fourfallPage.storage;
     FS.mkdir(path);
     FS.mount(IDBFS, {}, path);
+    if (!storage.present()) {
+        storage.refuse();
+        return;
+    }
     await new Promise(resolve => FS.syncfs(true, err => {
-        if (err) console.warn("fourfall: no stored score table: " + err);
+        if (err) {
+            console.warn("fourfall: the score table cannot be stored: " + err);
+            storage.refuse();
+        }
         resolve();
     }));
 });
