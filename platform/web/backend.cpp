@@ -73,17 +73,13 @@ EM_ASYNC_JS(void, WebSaveFiles, (), {
 
 // A save's turn (storage.js holds the lock): the folder is read again from
 // IndexedDB, so that the file service merges its record with what the other
-// tabs saved. A store that cannot be read is refused from then on: writing
-// the stale folder back would remove their records.
+// tabs saved. Its fsyncs write the folder back within the turn.
 EM_ASYNC_JS(void, WebBeginTurn, (), {
     const storage = Module.fourfallPage.storage;
     if (!storage.takesTurns() || storage.holding()) return;
     await storage.lock();
     await new Promise(resolve => FS.syncfs(true, err => {
-        if (err) {
-            console.warn("fourfall: the stored score table cannot be read: " + err);
-            storage.refuse();
-        }
+        if (err) console.warn("fourfall: the stored score table could not be read: " + err);
         resolve();
     }));
 });
@@ -92,13 +88,11 @@ EM_ASYNC_JS(void, WebBeginTurn, (), {
 EM_ASYNC_JS(void, WebEndTurn, (), {
     const storage = Module.fourfallPage.storage;
     if (!storage.holding()) return;
-    if (!storage.refused) {
-        await new Promise(resolve => FS.syncfs(false, err => {
-            if (err) console.warn("fourfall: the score table could not be kept: " + err);
-            resolve();
-        }));
-        storage.keep();
-    }
+    await new Promise(resolve => FS.syncfs(false, err => {
+        if (err) console.warn("fourfall: the score table could not be kept: " + err);
+        resolve();
+    }));
+    storage.keep();
     storage.unlock();
 });
 

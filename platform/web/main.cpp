@@ -35,21 +35,23 @@ EM_JS(void, WebLocalTime, (int32_t* date, double* todUs), {
 
 // The score table's folder, kept in IndexedDB, read back before the game
 // starts. A browser without IndexedDB, or one that will not open it (a
-// private window), leaves the folder in memory for this visit; so does a
-// store that cannot be read, whose records a later write would remove.
+// private window), has the folder in memory for this visit: the file
+// service's fsync writes an IndexedDB folder back, and would fail there.
 EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
     const path = UTF8ToString(folder);
     const storage = Module.fourfallPage.storage;
-    FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
-    if (!storage.present()) {
+    const inMemory = () => {
+        FS.mount(MEMFS, {}, path);
         storage.refuse();
-        return;
-    }
+    };
+    FS.mkdir(path);
+    if (!storage.present()) return inMemory();
+    FS.mount(IDBFS, {}, path);
     await new Promise(resolve => FS.syncfs(true, err => {
         if (err) {
             console.warn("fourfall: the score table cannot be stored: " + err);
-            storage.refuse();
+            FS.unmount(path);
+            inMemory();
         }
         resolve();
     }));
