@@ -323,7 +323,7 @@ int ReadRecord(int handle, void* record, size_t size) {
 
 int CloseFile(int handle) {
     const int error = close(handle) != 0 ? errno : 0;
-    if (handle >= 0 && handle == gWriterHandle) {
+    if (gWriterHandle >= 0 && handle == gWriterHandle) {
         gWriterHandle = -1;
         BackendWriterTurnEnds();
     }
