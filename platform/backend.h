@@ -29,3 +29,11 @@ void BackendIdle(int64_t cycles, int64_t cycleUs);
 void BackendSound(int64_t us, uint16_t hz);
 // Ends the run.
 [[noreturn]] void BackendHalt(int code);
+// A writer's turn at a shared file: it begins before OpenForWriting opens the
+// file and ends once the file is closed again (or the open failed). Programs
+// sharing a folder take turns by the file's own lock, so the window and the
+// headless runner do nothing here; the page's folder is a copy of the
+// browser's store, which its other tabs share, so it takes the store's lock
+// and reads the folder again at the start and writes it back at the end.
+void BackendWriterTurnBegins();
+void BackendWriterTurnEnds();

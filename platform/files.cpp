@@ -12,11 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "backend.h"
+
 namespace {
 
 int gFailNth = 0;    // the open that fails, counted down; 0 is none
 int gFailError = 0;  // the error it fails with
 SaveStepHook gStepHook = nullptr;
+int gWriterHandle = -1;  // the file OpenForWriting holds, until it is closed
 
 // 0 to go on with the step of a save, or the error the test gives it.
 int Step(SaveStep step) { return gStepHook != nullptr ? gStepHook(step) : 0; }
@@ -236,22 +239,9 @@ int LinkIn(const std::string& path, NewFile& made) {
     return EEXIST;
 }
 
-}  // namespace
-
-int OpenFile(const CountedString& name, int& handle) {
-    handle = OpenPath(PathOf(name), O_RDWR);
-    return handle < 0 ? errno : 0;
-}
-
-int CreateFile(const CountedString& name, int& handle) {
-    handle = OpenPath(PathOf(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    return handle < 0 ? errno : 0;
-}
-
-int LockForReading(int handle) { return Lock(handle, LOCK_SH); }
-
-int OpenForWriting(const CountedString& name, int& handle) {
-    const std::string path = PathOf(name);
+// The file the name holds now, open for reading and writing under this run's
+// lock alone (OpenForWriting).
+int OpenAlone(const std::string& path, int& handle) {
     handle = -1;
     // Each turn waits for the writer before it; a hundred replacements in a
     // row mean something other than runs of this program is at work.
@@ -285,6 +275,31 @@ int OpenForWriting(const CountedString& name, int& handle) {
     return EBUSY;
 }
 
+}  // namespace
+
+int OpenFile(const CountedString& name, int& handle) {
+    handle = OpenPath(PathOf(name), O_RDWR);
+    return handle < 0 ? errno : 0;
+}
+
+int CreateFile(const CountedString& name, int& handle) {
+    handle = OpenPath(PathOf(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    return handle < 0 ? errno : 0;
+}
+
+int LockForReading(int handle) { return Lock(handle, LOCK_SH); }
+
+int OpenForWriting(const CountedString& name, int& handle) {
+    BackendWriterTurnBegins();
+    const int error = OpenAlone(PathOf(name), handle);
+    if (error != 0) {
+        BackendWriterTurnEnds();
+    } else {
+        gWriterHandle = handle;
+    }
+    return error;
+}
+
 int AtEndOfFile(int handle, bool& atEnd) {
     struct stat st;
     if (fstat(handle, &st) != 0) return errno;
@@ -306,7 +321,14 @@ int ReadRecord(int handle, void* record, size_t size) {
     return 0;
 }
 
-int CloseFile(int handle) { return close(handle) != 0 ? errno : 0; }
+int CloseFile(int handle) {
+    const int error = close(handle) != 0 ? errno : 0;
+    if (gWriterHandle >= 0 && handle == gWriterHandle) {
+        gWriterHandle = -1;
+        BackendWriterTurnEnds();
+    }
+    return error;
+}
 
 // A kill at any moment leaves the old table or the new one and, at worst,
 // one file under a name of the save's own: an unnamed file goes with the

@@ -27,7 +27,9 @@ int LockForReading(int handle);
 // Opens the file the name holds now for reading and writing and waits until
 // this run alone holds its lock (kept until the file is closed). When the
 // name was replaced while waiting it opens the new file and waits again;
-// when there is no file it creates one, empty.
+// when there is no file it creates one, empty. The backend is told that a
+// writer's turn begins before the open and that it ends when the file is
+// closed, or at once when the open fails.
 int OpenForWriting(const CountedString& name, int& handle);
 // atEnd is true when the position has reached the file's length.
 int AtEndOfFile(int handle, bool& atEnd);

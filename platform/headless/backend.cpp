@@ -26,6 +26,7 @@ std::FILE* gSoundLog = nullptr;
 std::vector<std::string> gSoundLines;
 bool gThrowOnHalt = false;
 int64_t gIdlePolls = 0;
+HeadlessWriterTurns gWriterTurns;
 bool gPaused = false;  // between a Pause token and the key that ends it
 
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
@@ -142,6 +143,12 @@ void BackendIdle(int64_t cycles, int64_t) {
 }
 
 int64_t HeadlessIdlePolls() { return gIdlePolls; }
+
+// flock takes the turns of runs in one folder: the turns are only counted.
+void BackendWriterTurnBegins() { ++gWriterTurns.begun; }
+void BackendWriterTurnEnds() { ++gWriterTurns.ended; }
+
+HeadlessWriterTurns HeadlessWriterTurnsSoFar() { return gWriterTurns; }
 
 void BackendSound(int64_t us, uint16_t hz) {
     std::string line = std::to_string(us / 1000);

@@ -47,3 +47,11 @@ const std::vector<std::string>& HeadlessSoundLog();
 // How many polls KeyPressed found idle (following a poll with nothing
 // between): the window sleeps there until a key.
 int64_t HeadlessIdlePolls();
+
+// The writers' turns at a shared file (BackendWriterTurnBegins and
+// BackendWriterTurnEnds) told to the backend so far.
+struct HeadlessWriterTurns {
+    int64_t begun = 0;
+    int64_t ended = 0;
+};
+HeadlessWriterTurns HeadlessWriterTurnsSoFar();

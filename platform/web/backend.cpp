@@ -60,12 +60,41 @@ EM_JS(void, WebSound, (double us, double wallUs, int hz), {
     Module.fourfallPage.sound(us, wallUs, hz);
 });
 
-// Writes the folder's files to IndexedDB and waits until they are there.
+// Writes the folder's files to IndexedDB and waits until they are there; for
+// a browser whose tabs take no turns (no Web Locks), as the table changed.
 EM_ASYNC_JS(void, WebSaveFiles, (), {
+    const storage = Module.fourfallPage.storage;
+    if (storage.refused || storage.takesTurns()) return;
     await new Promise(resolve => FS.syncfs(false, err => {
         if (err) console.warn("fourfall: the score table could not be kept: " + err);
         resolve();
     }));
+    storage.keep();
+});
+
+// A save's turn (storage.js holds the lock): the folder is read again from
+// IndexedDB, so that the file service merges its record with what the other
+// tabs saved. Its fsyncs write the folder back within the turn.
+EM_ASYNC_JS(void, WebBeginTurn, (), {
+    const storage = Module.fourfallPage.storage;
+    if (!storage.takesTurns() || storage.holding()) return;
+    await storage.lock();
+    await new Promise(resolve => FS.syncfs(true, err => {
+        if (err) console.warn("fourfall: the stored score table could not be read: " + err);
+        resolve();
+    }));
+});
+
+// The turn's end: the folder is written to IndexedDB, then the lock let go.
+EM_ASYNC_JS(void, WebEndTurn, (), {
+    const storage = Module.fourfallPage.storage;
+    if (!storage.holding()) return;
+    await new Promise(resolve => FS.syncfs(false, err => {
+        if (err) console.warn("fourfall: the score table could not be kept: " + err);
+        resolve();
+    }));
+    storage.keep();
+    storage.unlock();
 });
 
 EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
@@ -147,8 +176,10 @@ void PresentIfChanged() {
     gKeyTaken = false;
 }
 
-// IndexedDB keeps what the file service wrote: the table is written there
-// whenever its file changed since the last time, before the program waits.
+// IndexedDB keeps what the file service wrote. Where the tabs take turns,
+// each save writes it there at the end of its turn; elsewhere the table is
+// written there whenever its file changed since the last time, before the
+// program waits.
 void KeepScoreTable() {
     struct stat st {};
     if (gScoreTable.empty() || stat(gScoreTable.c_str(), &st) != 0) return;
@@ -314,8 +345,14 @@ void BackendSound(int64_t us, uint16_t hz) {
     WebSound(static_cast<double>(us), static_cast<double>(WallVirtualUs()), hz);
 }
 
+// The writers' turns at the score table, kept by the page's store.
+void BackendWriterTurnBegins() { WebBeginTurn(); }
+void BackendWriterTurnEnds() { WebEndTurn(); }
+
 void BackendHalt(int code) {
     std::fflush(stdout);
+    // A turn still held is let go, or the other tabs could never save again.
+    WebEndTurn();
     KeepScoreTable();
     WebEnded(code);
     std::exit(code);

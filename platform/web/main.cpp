@@ -33,13 +33,26 @@ EM_JS(void, WebLocalTime, (int32_t* date, double* todUs), {
                            1000 + now.getMilliseconds()) * 1000;
 });
 
-// The score table's folder, kept in IndexedDB, read back before the game starts.
+// The score table's folder, kept in IndexedDB, read back before the game
+// starts. A browser without IndexedDB, or one that will not open it (a
+// private window), has the folder in memory for this visit: the file
+// service's fsync writes an IndexedDB folder back, and would fail there.
 EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
     const path = UTF8ToString(folder);
+    const storage = Module.fourfallPage.storage;
+    const inMemory = () => {
+        FS.mount(MEMFS, {}, path);
+        storage.refuse();
+    };
     FS.mkdir(path);
+    if (!storage.present()) return inMemory();
     FS.mount(IDBFS, {}, path);
     await new Promise(resolve => FS.syncfs(true, err => {
-        if (err) console.warn("fourfall: no stored score table: " + err);
+        if (err) {
+            console.warn("fourfall: the score table cannot be stored: " + err);
+            FS.unmount(path);
+            inMemory();
+        }
         resolve();
     }));
 });

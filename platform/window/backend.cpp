@@ -993,6 +993,10 @@ void BackendSound(int64_t us, uint16_t hz) {
 // an error (the window destroyed first), and Xlib's default handler turns
 // that into exit code 1. Closing the audio device finishes its stream; the
 // X server frees the rest when the process ends.
+// Runs sharing the score file's folder take turns by flock on the file.
+void BackendWriterTurnBegins() {}
+void BackendWriterTurnEnds() {}
+
 void BackendHalt(int code) {
     BackendCloseWindow();
     std::exit(code);

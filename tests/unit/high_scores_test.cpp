@@ -854,6 +854,60 @@ TEST_F(HighScoresTest, AFailingStepKeepsTheOldTableAndLeavesNothing) {
     }
 }
 
+// Every save is one writer's turn told to the backend, ended on every way
+// out of it (a turn left open would keep the page's other tabs from saving
+// for good); a run that writes nothing takes no turn.
+TEST_F(HighScoresTest, EachSaveIsOneWritersTurnEndedOnEveryWayOut) {
+    struct Way {
+        const char* what;
+        bool haveFile;
+        int32_t score;
+        int openFault;  // the open that fails (3: the writers' lock), 0 none
+        int openError;
+        int step;  // the SaveStep that fails, -1 none
+        int stepError;
+        int code;  // the run's exit code, -1 when it goes on
+        int64_t turns;
+    };
+    const Way ways[] = {
+        {"saved", true, 200, 0, 0, -1, 0, -1, 1},
+        {"the first save makes the file", false, 200, 0, 0, -1, 0, -1, 1},
+        {"the writers' open is interrupted", true, 200, 3, EINTR, -1, 0, -1, 1},
+        {"the writers' open fails", true, 200, 3, EIO, -1, 0, EIO, 1},
+        {"a record cannot be written", true, 200, 0, 0, static_cast<int>(SaveStep::Write),
+         WriteFault, WriteFault, 1},
+        {"the rename fails", true, 200, 0, 0, static_cast<int>(SaveStep::Rename), EIO, EIO, 1},
+        {"the folder cannot be synced", true, 200, 0, 0, static_cast<int>(SaveStep::SyncFolder),
+         EIO, EIO, 1},
+        {"no place earned", true, 50, 0, 0, -1, 0, -1, 0},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        OpenTestScreen();
+        Drain();
+        std::filesystem::remove(kFile);
+        if (w.haveFile)
+            WriteFile(kFile, Recs({500, 300, 100, 100, 100, 100, 100, 100, 100, 100,
+                                   100, 100, 100, 100, 100, 100, 100, 100, 100, 100}));
+        Score = w.score;
+        Type(w.score > 100 ? "Di\rq" : "q");
+        FailOpenForTest(w.openFault, w.openError);
+        SetSaveStepHookForTest(PlannedStep);
+        gSteps.step = w.step;
+        gSteps.error = w.stepError;
+        const HeadlessWriterTurns before = HeadlessWriterTurnsSoFar();
+        testing::internal::CaptureStdout();
+        const int code = Run(1);
+        testing::internal::GetCapturedStdout();
+        FailOpenForTest(0, 0);
+        gSteps = StepPlan{};
+        const HeadlessWriterTurns after = HeadlessWriterTurnsSoFar();
+        EXPECT_EQ(code, w.code);
+        EXPECT_EQ(after.begun - before.begun, w.turns);
+        EXPECT_EQ(after.ended - before.ended, w.turns);
+    }
+}
+
 // The new file's mode: a regular file's own bits, whatever the umask; for
 // anything else at the name (a link to /dev/null) the umask's for a new file.
 // A link to a file is replaced by a file and its target left as it was.
