@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "frame/frame.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/recording.h"
 #include "platform/web/web.h"
 
 // clang-format off
@@ -47,7 +49,46 @@ EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
 EM_JS(void, WebRefuse, (const char* message), {
     Module.fourfallPage.refuse(UTF8ToString(message));
 });
+
+// A recording opened before the page started anew: its size, -1 when none waits.
+EM_JS(int, WebPendingReplaySize, (), {
+    const bytes = Module.fourfallPage.recordings.pending;
+    return bytes ? bytes.length : -1;
+});
+
+EM_JS(void, WebTakePendingReplay, (char* buf, int size), {
+    const recordings = Module.fourfallPage.recordings;
+    HEAPU8.set(recordings.pending.subarray(0, size), buf);
+    recordings.pending = null;
+});
+
+EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); });
 // clang-format on
+
+namespace {
+
+// A recording opened in the page replays as fourfall --replay plays it: from
+// its start, on its own table in a folder of its own, leaving the player's
+// alone. 1 when it replays, 0 when none waits, -1 when it is refused.
+int EnterPageReplay() {
+    const int size = WebPendingReplaySize();
+    if (size < 0) return 0;
+    std::string text(static_cast<size_t>(size), '\0');
+    WebTakePendingReplay(text.data(), size);
+    Recording recording;
+    std::string error;
+    if (!ParseRecording(text, recording, error) ||
+        !EnterReplayFolder("fourfall", recording, ScoreTableName(), "", error)) {
+        WebRefuse(("The recording cannot be replayed: " + error).c_str());
+        return -1;
+    }
+    SetStartDateTime(recording.startDays, recording.startTodUs);
+    StartReplay(std::move(recording));
+    WebReplayStarted();
+    return 1;
+}
+
+}  // namespace
 
 int main() {
     char start[64];
@@ -70,6 +111,10 @@ int main() {
     if (chdir("/fourfall") != 0) return 1;
     SetStartDateTime(days, todUs);
     SetStartupTextMode(3);
-    StartWebBackend(ScoreTableName());
+    const int replay = EnterPageReplay();
+    if (replay < 0) return 64;
+    // A replay leaves the player's table in IndexedDB alone.
+    StartPageRecordings(replay > 0, ScoreTableName(), days, todUs);
+    StartWebBackend(replay > 0 ? "" : ScoreTableName());
     FourfallMain();
 }
