@@ -1,9 +1,13 @@
 // fourfall in a web page: the start time from the page's address or the
 // browser's clock, the score table in IndexedDB.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -67,6 +71,33 @@ EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); 
 
 namespace {
 
+// The replay's own folder, in the page's memory, which goes with the page:
+// the recorded table as the program will read it, none, or for an unusable
+// one a link that points nowhere, as fourfall-headless lays it down.
+// (EnterReplayFolder would do the same, but the copy and removal it makes
+// when the run ends would double the program's size in the page.)
+bool EnterPageReplayFolder(const Recording& r, std::string& error) {
+    const char* folder = "/fourfall-replay";
+    if (mkdir(folder, 0700) != 0 || chdir(folder) != 0) {
+        error = std::string("cannot make a folder for the replay: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string table = ScoreTableName();
+    if (r.tableUnusable && symlink("no-such-table", table.c_str()) != 0) {
+        error = std::string("cannot lay down the recorded table: ") + std::strerror(errno);
+        return false;
+    }
+    if (!r.hasTable) return true;
+    std::FILE* file = std::fopen(table.c_str(), "wb");
+    const bool written =
+        file && std::fwrite(r.table.data(), 1, r.table.size(), file) == r.table.size();
+    if ((file && std::fclose(file) != 0) || !written) {
+        error = "cannot lay down the recorded table";
+        return false;
+    }
+    return true;
+}
+
 // A recording opened in the page replays as fourfall --replay plays it: from
 // its start, on its own table in a folder of its own, leaving the player's
 // alone. 1 when it replays, 0 when none waits, -1 when it is refused.
@@ -77,8 +108,7 @@ int EnterPageReplay() {
     WebTakePendingReplay(text.data(), size);
     Recording recording;
     std::string error;
-    if (!ParseRecording(text, recording, error) ||
-        !EnterReplayFolder("fourfall", recording, ScoreTableName(), "", error)) {
+    if (!ParseRecording(text, recording, error) || !EnterPageReplayFolder(recording, error)) {
         WebRefuse(("The recording cannot be replayed: " + error).c_str());
         return -1;
     }

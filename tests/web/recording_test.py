@@ -204,7 +204,13 @@ class RecordingTest(unittest.TestCase):
 
         whole = read(WINDOW_GAME)
         cut = whole[:whole.rindex(b"close ")]  # ends waiting for a key in the hall of fame
-        for name, data, want_code in (("window.rec", whole, 0), ("window-cut.rec", cut, 125)):
+        # The same keys on a table of one record, and on one the game leaves alone.
+        record = b"03" + b"Old".hex().encode() + b"00" * 17 + b"fa00083230323631323232"
+        with_table = whole.replace(b"\ntable none\n", b"\ntable 32\n" + record + b"\n")
+        unusable = whole.replace(b"\ntable none\n", b"\ntable unusable\n")
+        for name, data, want_code in (("window.rec", whole, 0), ("window-cut.rec", cut, 125),
+                                      ("window-table.rec", with_table, 0),
+                                      ("window-unusable.rec", unusable, 0)):
             with self.subTest(name):
                 path = self.write(name, data)
                 code, err, want, _ = replay_headless(path, self.work)
