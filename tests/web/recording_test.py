@@ -216,6 +216,7 @@ class RecordingTest(unittest.TestCase):
                 code, err, want, _ = replay_headless(path, self.work)
                 self.assertEqual((code, err), (want_code, ""))
                 b.driver.execute_script("window.fourfallBeforeReplay = true")
+                opened = time.monotonic()
                 self.open_file(path)
                 # The page starts anew for the replay and marks it.
                 b.wait_for("return !window.fourfallBeforeReplay && window.Module && "
@@ -226,6 +227,12 @@ class RecordingTest(unittest.TestCase):
                     "return document.getElementById('save-recording').disabled"))
                 b.wait_for("return document.getElementById('recording-note').textContent"
                            " === 'The replay has ended.'", 40, "the replay did not end")
+                # At its pace: from its first key to its end the virtual clock
+                # never runs ahead of the wall clock (before the picture opens it
+                # is not held to it, in the window either).
+                times = [float(line.split()[1]) for line in data.decode().splitlines()
+                         if line.startswith(("key ", "close "))]
+                self.assertGreater(time.monotonic() - opened, times[-1] - times[0] - 0.1)
                 self.assertEqual(b.canvas(), want,
                                  web_lib.describe_difference(b.canvas(), want))
                 self.assertTrue(b.driver.execute_script(
