@@ -208,9 +208,16 @@ class RecordingTest(unittest.TestCase):
         record = b"03" + b"Old".hex().encode() + b"00" * 17 + b"fa00083230323631323232"
         with_table = whole.replace(b"\ntable none\n", b"\ntable 32\n" + record + b"\n")
         unusable = whole.replace(b"\ntable none\n", b"\ntable unusable\n")
+        # Near the reader's 8 MiB, past what sessionStorage holds one byte a
+        # character, with bytes of every value in its comments.
+        first, rest = whole.split(b"\n", 1)
+        comment = b"# " + bytes(range(256)).replace(b"\n", b"") + b"\n"
+        large = first + b"\n" + comment * ((8 << 20) // len(comment) - 1) + rest
+        self.assertLess(len(large), 8 << 20)
         for name, data, want_code in (("window.rec", whole, 0), ("window-cut.rec", cut, 125),
                                       ("window-table.rec", with_table, 0),
-                                      ("window-unusable.rec", unusable, 0)):
+                                      ("window-unusable.rec", unusable, 0),
+                                      ("window-large.rec", large, 0)):
             with self.subTest(name):
                 path = self.write(name, data)
                 code, err, want, _ = replay_headless(path, self.work)
@@ -230,7 +237,7 @@ class RecordingTest(unittest.TestCase):
                 # At its pace: from its first key to its end the virtual clock
                 # never runs ahead of the wall clock (before the picture opens it
                 # is not held to it, in the window either).
-                times = [float(line.split()[1]) for line in data.decode().splitlines()
+                times = [float(line.split()[1]) for line in data.decode("latin-1").splitlines()
                          if line.startswith(("key ", "close "))]
                 self.assertGreater(time.monotonic() - opened, times[-1] - times[0] - 0.1)
                 self.assertEqual(b.canvas(), want,

@@ -35,17 +35,41 @@
   });
   document.getElementById("stage").appendChild(mark);
 
-  // Bytes as a string of one char each (sessionStorage keeps strings), and back.
+  // Bytes as text for sessionStorage, which holds 5 Mi characters an origin:
+  // 15 bits a character, from U+4000 up (below the surrogates), so that the
+  // largest recording the reader takes (8 MiB) fits. The byte count leads.
   function toText(bytes) {
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 32768) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    const codes = new Uint16Array(Math.ceil(bytes.length * 8 / 15));
+    let bits = 0, count = 0, at = 0;
+    for (let i = 0; i < bytes.length; ++i) {
+      bits = (bits << 8) | bytes[i];
+      count += 8;
+      if (count >= 15) {
+        count -= 15;
+        codes[at++] = 0x4000 + ((bits >> count) & 0x7fff);
+        bits &= (1 << count) - 1;
+      }
+    }
+    if (count) codes[at++] = 0x4000 + ((bits << (15 - count)) & 0x7fff);
+    let text = bytes.length + ":";
+    for (let i = 0; i < at; i += 32768) {
+      text += String.fromCharCode.apply(null, codes.subarray(i, Math.min(i + 32768, at)));
     }
     return text;
   }
   function toBytes(text) {
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const colon = text.indexOf(":");
+    const bytes = new Uint8Array(Number(text.slice(0, colon)));
+    let bits = 0, count = 0, at = 0;
+    for (let i = colon + 1; i < text.length && at < bytes.length; ++i) {
+      bits = (bits << 15) | ((text.charCodeAt(i) - 0x4000) & 0x7fff);
+      count += 15;
+      while (count >= 8 && at < bytes.length) {
+        count -= 8;
+        bytes[at++] = (bits >> count) & 0xff;
+      }
+      bits &= (1 << count) - 1;
+    }
     return bytes;
   }
 
