@@ -25,6 +25,7 @@
 #include "platform/idle_run.h"
 #include "platform/key_names.h"
 #include "platform/keyboard.h"
+#include "platform/recording.h"
 #include "platform/web/web.h"
 
 // The page's side. Each returns at once unless it says it waits.
@@ -105,6 +106,38 @@ EM_JS(void, WebSetKeyCodes, (const char* fixed, const char* keypad), {
     for (const code of UTF8ToString(fixed).split(" ")) page.fixedCodes.add(code);
     for (const code of UTF8ToString(keypad).split(" ")) page.keypadCodes.add(code);
 });
+// Recordings (page/recording.js). What the page asks of them since the last
+// look: -1 nothing, -2 a save, else the size of the file opened for a replay.
+EM_JS(int, WebRecordingRequest, (), {
+    const recordings = Module.fourfallPage.recordings;
+    const asked = recordings.request;
+    recordings.request = null;
+    if (!asked) return -1;
+    if (asked === "save") return -2;
+    recordings.opened = asked;
+    return asked.bytes.length;
+});
+
+// The opened file's bytes into the file at path, its name into name.
+EM_JS(void, WebTakeOpened, (const char* path, char* name, int nameSize), {
+    const opened = Module.fourfallPage.recordings.opened;
+    FS.writeFile(UTF8ToString(path), opened.bytes);
+    stringToUTF8(opened.name, name, nameSize);
+});
+
+// The opened file replays once the page has started anew.
+EM_JS(void, WebReplayAnew, (), { Module.fourfallPage.recordings.replayAnew(); });
+
+EM_JS(void, WebRecordingRefused, (const char* why), {
+    Module.fourfallPage.recordings.note(UTF8ToString(why));
+});
+
+EM_JS(void, WebDownload, (const char* text, int size), {
+    Module.fourfallPage.recordings.download(HEAPU8.slice(text, text + size));
+});
+
+// The replay's keys are over: the page says so and offers to play.
+EM_JS(void, WebReplayOver, (), { Module.fourfallPage.recordings.over(); });
 // clang-format on
 
 namespace {
@@ -140,6 +173,15 @@ bool gIdling = false;
 IdleRun gIdle;
 std::vector<HeldKey> gHeldKeys;
 int64_t gHeldUs = INT64_MAX;
+
+// The session as the window's --record writes it, in the page's memory; a
+// save asked for while input is held is made with it.
+constexpr const char* kSessionFile = "/tmp/fourfall-session.rec";
+constexpr const char* kOpenedFile = "/tmp/fourfall-opened.rec";  // a file to judge
+bool gRecording = false;
+std::string gNotRecordedWhy;
+bool gHeldSave = false;
+bool gToldReplayOver = false;
 
 int64_t WallUs() { return static_cast<int64_t>(WebNowMs() * 1000.0); }
 int64_t WallVirtualUs() { return WallUs() + gOffsetUs; }
@@ -190,22 +232,112 @@ void KeepScoreTable() {
     WebSaveFiles();
 }
 
+// A keystroke enters the queue, and the recording with the virtual time at
+// which it entered.
+void EnterKeystroke(uint8_t ch, uint8_t scan) {
+    RecordKey(VirtualUs(), ch, scan);
+    PushKeystroke(ch, scan);
+    gKeyTaken = true;
+}
+
+// A replay's keys come from its recording: the player's are left out.
 void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
+    if (Replaying()) return;
     if (gIdling || gHeldUs != INT64_MAX) {
         if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
         gHeldKeys.push_back({ch, scan});
         return;
     }
-    PushKeystroke(ch, scan);
-    gKeyTaken = true;
+    EnterKeystroke(ch, scan);
 }
+
+void SaveRecording();
 
 void DeliverHeldInput() {
     if (gHeldUs == INT64_MAX || VirtualUs() < gHeldUs || gIdling) return;
     gHeldUs = INT64_MAX;
-    for (const HeldKey& k : gHeldKeys) PushKeystroke(k.ch, k.scan);
+    for (const HeldKey& k : gHeldKeys) EnterKeystroke(k.ch, k.scan);
     gHeldKeys.clear();
-    gKeyTaken = true;
+    if (gHeldSave) SaveRecording();
+}
+
+// --- Recordings in the page ------------------------------------------------
+
+// The session so far, ended by a close at this virtual time, as a download;
+// the session goes on. Its replay ends on the screen shown now.
+void SaveRecording() {
+    gHeldSave = false;
+    if (!gRecording) {
+        WebRecordingRefused(("This session is not recorded: " + gNotRecordedWhy).c_str());
+        return;
+    }
+    std::string text;
+    std::FILE* file = std::fopen(kSessionFile, "rb");
+    if (file) {
+        char piece[65536];
+        size_t n;
+        while ((n = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, n);
+        std::fclose(file);
+    }
+    if (text.empty()) {
+        WebRecordingRefused("The session's recording could not be read.");
+        return;
+    }
+    text += "close " + FormatRecordedTime(VirtualUs()) + "\n";
+    PresentIfChanged();
+    WebDownload(text.data(), static_cast<int>(text.size()));
+}
+
+// A save asked for while input is held is made when the held input enters,
+// as the window's close is.
+void RequestSave() {
+    if (gIdling || gHeldUs != INT64_MAX) {
+        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
+        gHeldSave = true;
+        return;
+    }
+    SaveRecording();
+}
+
+// A file opened in the page comes from anyone: the programs' own file
+// reader judges it, its size first, and one it takes replays once the page
+// starts anew. The page reads no more of a file than one byte past the
+// reader's limit. Its message names the file as the page knows it.
+void OpenRecording() {
+    char name[256];
+    WebTakeOpened(kOpenedFile, name, sizeof name);
+    Recording recording;
+    std::string error;
+    const bool taken = LoadRecording(kOpenedFile, recording, error);
+    std::remove(kOpenedFile);
+    if (taken) {
+        WebReplayAnew();
+        return;
+    }
+    const std::string path = kOpenedFile;
+    if (error.rfind(path, 0) == 0) error = PrintableExcerpt(name, 0) + error.substr(path.size());
+    WebRecordingRefused(error.c_str());
+}
+
+void TakeRecordingRequest() {
+    const int asked = WebRecordingRequest();
+    if (asked == -2) RequestSave();
+    if (asked >= 0) OpenRecording();
+}
+
+// A replay whose keys are over leaves the program waiting where they end, as
+// in the window; the page says so once.
+void NoteReplayOver() {
+    if (!Replaying() || gToldReplayOver || NextReplayUs() != INT64_MAX) return;
+    gToldReplayOver = true;
+    PresentIfChanged();
+    WebReplayOver();
+}
+
+// A wait for a key lasts until the next replayed key's time, or has no limit.
+int64_t UntilReplayKeyMs() {
+    const int64_t next = NextReplayUs();
+    return next == INT64_MAX ? -1 : MsUntil(next);
 }
 
 // The keys the page took since the last look, as keystrokes.
@@ -227,6 +359,7 @@ void PumpKeys() {
             EnqueueKeystroke(ch, scan);
         }
     }
+    TakeRecordingRequest();
 }
 
 // Waits until the wall clock reaches virtual time v, or a key comes, and
@@ -242,7 +375,9 @@ void ShowOnTime(int64_t v) {
     PresentIfChanged();
 }
 
-void ScheduleWake(int64_t from) { BackendWakeUs = std::min(from + kFrameUs, gHeldUs); }
+void ScheduleWake(int64_t from) {
+    BackendWakeUs = std::min({from + kFrameUs, gHeldUs, NextReplayUs()});
+}
 
 void ForgetLag() {
     const int64_t lag = WallVirtualUs() - VirtualUs();
@@ -256,6 +391,28 @@ void ForgetLag() {
 extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned) {
     if (size > 256 || getentropy(buffer, size) != 0) return -1;
     return static_cast<ssize_t>(size);
+}
+
+// The limit of a file the page reads for a replay: past it the reader
+// refuses it unread.
+// clang-format off
+EM_JS(void, WebRecordingLimit, (double bytes), { Module.fourfallPage.recordings.limit = bytes; });
+// clang-format on
+
+void StartPageRecordings(bool replaying, const std::string& scoreTable, int64_t days,
+                         int64_t todUs) {
+    WebRecordingLimit(static_cast<double>(kRecordingLimits.bytes));
+    if (replaying) {
+        gNotRecordedWhy = "a replay is not recorded.";
+        return;
+    }
+    Recording start;
+    start.startDays = days;
+    start.startTodUs = todUs;
+    std::string error;
+    gRecording = ReadTableForRecording(scoreTable, start, error) &&
+                 StartRecording(kSessionFile, true, start, error);
+    if (!gRecording) gNotRecordedWhy = error;
 }
 
 void StartWebBackend(const std::string& scoreTable) {
@@ -290,6 +447,7 @@ void BackendTimePassed() {
     }
     DeliverHeldInput();
     PumpKeys();
+    if (FeedReplay()) BackendHalt(0);
     const int64_t v = VirtualUs();
     int64_t wallV = WallVirtualUs();
     if (wallV - v > kMaxLagUs) {
@@ -310,9 +468,11 @@ void BackendWaitForKey() {
     DeliverHeldInput();
     PumpKeys();
     while (KeyboardIdle()) {
-        Wait(-1);
-        if (gPacing) AdvanceVirtualTo(WallVirtualUs());
+        NoteReplayOver();
+        Wait(UntilReplayKeyMs());
+        if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), NextReplayUs()));
         PumpKeys();
+        if (FeedReplay()) BackendHalt(0);
     }
     if (gPacing) ScheduleWake(VirtualUs());
 }
@@ -331,28 +491,34 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
             PresentIfChanged();
             waiting = false;
         }
-        const int64_t wake = waiting ? gIdle.fromUs : gIdle.untilUs;
+        const int64_t end = std::min(gIdle.untilUs, NextReplayUs());
+        const int64_t wake = waiting ? gIdle.fromUs : end;
+        if (wake == INT64_MAX) NoteReplayOver();
         Wait(wake == INT64_MAX ? -1 : MsUntil(wake));
         PumpKeys();
-        if (gHeldUs != INT64_MAX || WallVirtualUs() >= gIdle.untilUs) break;
+        if (gHeldUs != INT64_MAX || WallVirtualUs() >= end) break;
     }
     gIdling = false;
     const int64_t after = gIdle.untilUs == INT64_MAX ? INT64_MAX : gIdle.untilUs + kFrameUs;
-    BackendWakeUs = std::min(after, gHeldUs);
+    BackendWakeUs = std::min({after, gHeldUs, NextReplayUs()});
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
     WebSound(static_cast<double>(us), static_cast<double>(WallVirtualUs()), hz);
 }
 
-// The writers' turns at the score table, kept by the page's store.
-void BackendWriterTurnBegins() { WebBeginTurn(); }
+// The writers' turns at the score table, kept by the page's store. A
+// replay's table is the page's own, in memory: no other tab writes it.
+void BackendWriterTurnBegins() {
+    if (!Replaying()) WebBeginTurn();
+}
 void BackendWriterTurnEnds() { WebEndTurn(); }
 
 void BackendHalt(int code) {
     std::fflush(stdout);
     // A turn still held is let go, or the other tabs could never save again.
     WebEndTurn();
+    if (Replaying()) PresentIfChanged();  // the replay's last screen stays in the page
     KeepScoreTable();
     WebEnded(code);
     std::exit(code);

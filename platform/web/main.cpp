@@ -1,15 +1,21 @@
 // fourfall in a web page: the start time from the page's address or the
 // browser's clock, the score table in IndexedDB.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "frame/frame.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/recording.h"
 #include "platform/web/web.h"
 
 // clang-format off
@@ -60,7 +66,72 @@ EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
 EM_JS(void, WebRefuse, (const char* message), {
     Module.fourfallPage.refuse(UTF8ToString(message));
 });
+
+// A recording opened before the page started anew: its size, -1 when none waits.
+EM_JS(int, WebPendingReplaySize, (), {
+    const bytes = Module.fourfallPage.recordings.pending;
+    return bytes ? bytes.length : -1;
+});
+
+EM_JS(void, WebTakePendingReplay, (char* buf, int size), {
+    const recordings = Module.fourfallPage.recordings;
+    HEAPU8.set(recordings.pending.subarray(0, size), buf);
+    recordings.pending = null;
+});
+
+EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); });
 // clang-format on
+
+namespace {
+
+// The replay's own folder, in the page's memory, which goes with the page:
+// the recorded table as the program will read it, none, or for an unusable
+// one a link that points nowhere, as fourfall-headless lays it down.
+// (EnterReplayFolder would do the same, but the copy and removal it makes
+// when the run ends would double the program's size in the page.)
+bool EnterPageReplayFolder(const Recording& r, std::string& error) {
+    const char* folder = "/fourfall-replay";
+    if (mkdir(folder, 0700) != 0 || chdir(folder) != 0) {
+        error = std::string("cannot make a folder for the replay: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string table = ScoreTableName();
+    if (r.tableUnusable && symlink("no-such-table", table.c_str()) != 0) {
+        error = std::string("cannot lay down the recorded table: ") + std::strerror(errno);
+        return false;
+    }
+    if (!r.hasTable) return true;
+    std::FILE* file = std::fopen(table.c_str(), "wb");
+    const bool written =
+        file && std::fwrite(r.table.data(), 1, r.table.size(), file) == r.table.size();
+    if ((file && std::fclose(file) != 0) || !written) {
+        error = "cannot lay down the recorded table";
+        return false;
+    }
+    return true;
+}
+
+// A recording opened in the page replays as fourfall --replay plays it: from
+// its start, on its own table in a folder of its own, leaving the player's
+// alone. 1 when it replays, 0 when none waits, -1 when it is refused.
+int EnterPageReplay() {
+    const int size = WebPendingReplaySize();
+    if (size < 0) return 0;
+    std::string text(static_cast<size_t>(size), '\0');
+    WebTakePendingReplay(text.data(), size);
+    Recording recording;
+    std::string error;
+    if (!ParseRecording(text, recording, error) || !EnterPageReplayFolder(recording, error)) {
+        WebRefuse(("The recording cannot be replayed: " + error).c_str());
+        return -1;
+    }
+    SetStartDateTime(recording.startDays, recording.startTodUs);
+    StartReplay(std::move(recording));
+    WebReplayStarted();
+    return 1;
+}
+
+}  // namespace
 
 int main() {
     char start[64];
@@ -83,6 +154,10 @@ int main() {
     if (chdir("/fourfall") != 0) return 1;
     SetStartDateTime(days, todUs);
     SetStartupTextMode(3);
-    StartWebBackend(ScoreTableName());
+    const int replay = EnterPageReplay();
+    if (replay < 0) return 64;
+    // A replay leaves the player's table in IndexedDB alone.
+    StartPageRecordings(replay > 0, ScoreTableName(), days, todUs);
+    StartWebBackend(replay > 0 ? "" : ScoreTableName());
     FourfallMain();
 }
