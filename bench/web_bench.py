@@ -4,14 +4,19 @@ CPU at the menu and in keyless level-9 games, the first picture after
 navigation, the site's sizes and the time from a key to the changed canvas.
 Run by bench/web_bench.sh, which builds the site first.
 
-  web_bench.py [--site DIR] [--span S] [--loads N] [--keys N] [--verbose]
+  web_bench.py [--site DIR] [--span S] [--loads N] [--keys N] [--size WxH]
+               [--only cpu,first,sizes,keys] [--verbose]
 
 - CPU: the run times in ns (/proc/PID/task/*/schedstat) of the renderer
   processes of the browser's own profile (cmdline with --type=renderer and
-  the profile's folder), over S seconds at the menu, and over the falling
-  part of keyless level-9 games (9, Enter, no key) until S seconds of it: a
-  game falls until no picture came for a second (the final score waits for
-  a key); one game per load of the page.
+  the profile's folder), by thread, with the GPU process, the audio service
+  and every process of the profile beside them: over S seconds at the menu
+  before any key, at the menu after one key (the page starts its audio at
+  the first key), and over the falling part of keyless level-9 games (9,
+  Enter, no key) until S seconds of it: a game falls until no picture came
+  for a second (the final score waits for a key); one game per load. The
+  page's drawings and setTimeout calls (the program's timed waits) are
+  counted beside.
 - First picture: performance.now() (from the navigation's start) at the
   first animation frame whose canvas holds two colours or more, over N
   loads with the HTTP cache and any service worker bypassed, and N with
@@ -47,7 +52,8 @@ FRAME_MS = 1000 / 60
 # the first drawing after it and the frame that follows.
 WATCH = r"""
 (() => {
-  const w = window.__bench = {draws: 0, lastDraw: 0, first: null, keys: 0, shown: []};
+  const w = window.__bench = {draws: 0, lastDraw: 0, first: null, keys: 0, shown: [],
+                                timers: 0};
   let pending = null, checking = false;
   function twoColours(canvas) {
     const a = new Uint32Array(canvas.getContext("2d").getImageData(0, 0, canvas.width,
@@ -82,6 +88,12 @@ WATCH = r"""
       return r;
     };
   }
+  // The program's timed waits are setTimeout calls.
+  const setTimer = window.setTimeout;
+  window.setTimeout = function (...args) {
+    w.timers++;
+    return setTimer.apply(this, args);
+  };
   window.addEventListener("keydown", e => {
     if (!e.isTrusted) return;
     w.keys++;
@@ -215,6 +227,10 @@ def draws(browser):
     return browser.driver.execute_script("return window.__bench.draws")
 
 
+def timers(browser):
+    return browser.driver.execute_script("return window.__bench.timers")
+
+
 def page_clock(browser):
     """time.monotonic() minus the page's performance.now(), in seconds."""
     before = time.monotonic()
@@ -229,11 +245,12 @@ def menu_cpu(browser, server, span, keys=""):
     if keys:
         browser.keys(keys)
         quiet(browser, 1.0, 20)
-    n = draws(browser)
+    n, t = draws(browser), timers(browser)
     a = Sample(browser.profile)
     time.sleep(span)
     b = Sample(browser.profile)
-    return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": draws(browser) - n, "games": 0}
+    return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": draws(browser) - n,
+            "timers": timers(browser) - t, "games": 0}
 
 
 def level9_games(browser, server, span, verbose):
@@ -241,12 +258,12 @@ def level9_games(browser, server, span, verbose):
     {seconds, ns by group, drawings, games}. The processes are sampled every
     0.1 s; the page is asked once a second whether it still draws, and at the
     end when it drew last."""
-    got = {"s": 0.0, "ns": collections.Counter(), "draws": 0, "games": 0}
+    got = {"s": 0.0, "ns": collections.Counter(), "draws": 0, "timers": 0, "games": 0}
     while got["s"] < span:
         load(browser, server)
         quiet(browser, 1.0, 20)
         browser.keys("9 wait:300 Enter wait:500")
-        n0 = draws(browser)
+        n0, t0 = draws(browser), timers(browser)
         samples = [Sample(browser.profile)]
         asked, seen = samples[0].at, n0
         while True:
@@ -268,6 +285,8 @@ def level9_games(browser, server, span, verbose):
         got["s"] += end.at - samples[0].at
         got["ns"].update(ns)
         got["draws"] += seen - n0
+        # The timers up to the end of the falling, less the second after it.
+        got["timers"] += timers(browser) - t0
         got["games"] += 1
         if verbose:
             print("level-9 game %d: %.1f s of falling, %d drawings, renderers %.1f ms"
@@ -366,6 +385,64 @@ def verdict(value, budget):
     return "ok" if value <= budget else "OVER"
 
 
+def cpu_rows(rows, cases):
+    for name, x, budget in cases:
+        games = ", %d game%s" % (x["games"], "s" * (x["games"] > 1)) if x["games"] else ""
+        ns = x["ns"]
+        cpu = pct(ns["renderer"], x["s"])
+        rows.append(["renderer CPU, %s (%.1f s%s), %% of a core" % (name, x["s"], games),
+                     "%.3f" % cpu, "%g" % budget, verdict(cpu, budget)])
+        rows.append(["  main; compositor; audio; other threads, %",
+                     "; ".join("%.2f" % pct(ns["renderer " + g], x["s"])
+                               for g in ("main", "compositor", "audio", "other")), "", ""])
+        rows.append(["  GPU process; audio service, %",
+                     "%.2f; %.2f" % (pct(ns["gpu"], x["s"]), pct(ns["audio service"], x["s"])),
+                     "", ""])
+        rows.append(["  all the browser's processes, %", "%.3f" % pct(ns["total"], x["s"]), "", ""])
+        rows.append(["  drawings/s; timers/s", "%.2f; %.2f" % (x["draws"] / x["s"],
+                                                         x["timers"] / x["s"]), "", ""])
+
+
+def first_rows(rows, cases):
+    for name, v in cases:
+        rows.append(["first picture, %s (%d loads): median; worst, ms" % (name, len(v)),
+                     "%.0f; %.0f" % (statistics.median(v), max(v)), "300", verdict(max(v), 300)])
+
+
+def size_rows(rows, site, verbose):
+    files = sizes(site)
+    if verbose:
+        for name, raw, gz in files:
+            print("%s: %d bytes, %d gzipped" % (name, raw, gz))
+    code = [(n, r, g) for n, r, g in files if n.endswith((".wasm", ".js"))]
+    code_raw, code_gz = sum(r for _, r, _ in code), sum(g for _, _, g in code)
+    all_raw, all_gz = sum(r for _, r, _ in files), sum(g for _, _, g in files)
+    rows.append(["wasm + scripts (%d files), gzip -9, KB" % len(code), "%.1f" % (code_gz / 1024),
+                 "150", verdict(code_gz / 1024, 150)])
+    rows.append(["  raw, KB", "%.1f" % (code_raw / 1024), "", ""])
+    rows.append(["  whole site (%d files): gzip -9; raw, KB" % len(files),
+                 "%.1f; %.1f" % (all_gz / 1024, all_raw / 1024), "", ""])
+
+
+def key_rows(rows, cases):
+    for name, v, n in cases:
+        if not v:
+            rows.append(["key to canvas, %s" % name, "none shown", "", "OVER"])
+            continue
+        frames = [f for _, f, _ in v]
+        rows.append(["key to canvas, %s (%d keys): median; worst, ms" % (name, len(v)),
+                     "%.1f; %.1f" % (statistics.median(frames), max(frames)),
+                     "%.1f" % FRAME_MS, verdict(max(frames), FRAME_MS)])
+        rows.append(["  keydown to drawing: median; worst, ms",
+                     "%.1f; %.1f" % (statistics.median([dr for _, _, dr in v]),
+                                     max(dr for _, _, dr in v)), "", ""])
+        if n:
+            rows.append(["  keys with no drawing before the next", "%d" % n, "0", "OVER"])
+
+
+PARTS = ("cpu", "first", "sizes", "keys")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", default=os.path.join(HERE, "..", ".build", "web", "site"))
@@ -373,10 +450,15 @@ def main():
     ap.add_argument("--loads", type=int, default=10, help="loads for the first picture")
     ap.add_argument("--keys", type=int, default=40, help="menu keys and game keys")
     ap.add_argument("--size", default="1280x1024", help="the browser window's size")
+    ap.add_argument("--only", default=",".join(PARTS), help="of " + ",".join(PARTS))
     ap.add_argument("--verbose", action="store_true")
     a = ap.parse_args()
+    parts = a.only.split(",")
+    if not set(parts) <= set(PARTS):
+        die("--only takes " + ",".join(PARTS))
     site = os.path.abspath(a.site)
     size = tuple(int(x) for x in a.size.split("x"))
+    rows = [["", "measured", "budget", ""]]
     try:
         server = web_lib.Server(site)
     except web_lib.Unavailable as e:
@@ -392,63 +474,23 @@ def main():
                                                                 os.uname().release))
         print("site: %s (index.wasm %s)" % (site, time.strftime(
             "%F %T", time.localtime(os.path.getmtime(os.path.join(site, "index.wasm"))))))
-        menu = menu_cpu(browser, server, a.span)
-        menu_key = menu_cpu(browser, server, a.span, "2")
-        g9 = level9_games(browser, server, a.span, a.verbose)
-        cold = first_pictures(browser, server, a.loads, cached=False)
-        warm = first_pictures(browser, server, a.loads, cached=True)
-        menu_keys, game_keys, lost = key_times(browser, server, a.keys, a.verbose)
+        if "cpu" in parts:
+            cpu_rows(rows, (("menu", menu_cpu(browser, server, a.span), 0.2),
+                            ("menu after a key", menu_cpu(browser, server, a.span, "2"), 0.2),
+                            ("keyless level 9", level9_games(browser, server, a.span, a.verbose),
+                             2)))
+        if "first" in parts:
+            first_rows(rows, (("no cache", first_pictures(browser, server, a.loads, False)),
+                              ("cached", first_pictures(browser, server, a.loads, True))))
+        if "keys" in parts:
+            menu_keys, game_keys, lost = key_times(browser, server, a.keys, a.verbose)
     finally:
         browser.quit()
         server.stop()
-
-    files = sizes(site)
-    if a.verbose:
-        for name, raw, gz in files:
-            print("%s: %d bytes, %d gzipped" % (name, raw, gz))
-    code = [(n, r, g) for n, r, g in files if n.endswith((".wasm", ".js"))]
-    code_raw, code_gz = sum(r for _, r, _ in code), sum(g for _, _, g in code)
-    all_raw, all_gz = sum(r for _, r, _ in files), sum(g for _, _, g in files)
-
-    rows = [["", "measured", "budget", ""]]
-    cases = (("menu", menu, 0.2), ("menu after a key", menu_key, 0.2),
-             ("keyless level 9", g9, 2))
-    for name, x, budget in cases:
-        games = ", %d game%s" % (x["games"], "s" * (x["games"] > 1)) if x["games"] else ""
-        ns = x["ns"]
-        cpu = pct(ns["renderer"], x["s"])
-        rows.append(["renderer CPU, %s (%.1f s%s), %% of a core" % (name, x["s"], games),
-                     "%.3f" % cpu, "%g" % budget, verdict(cpu, budget)])
-        rows.append(["  main thread; compositor; audio output, %",
-                     "; ".join("%.2f" % pct(ns["renderer " + g], x["s"])
-                               for g in ("main", "compositor", "audio")), "", ""])
-        rows.append(["  GPU process; audio service, %",
-                     "%.2f; %.2f" % (pct(ns["gpu"], x["s"]), pct(ns["audio service"], x["s"])),
-                     "", ""])
-        rows.append(["  all the browser's processes, %", "%.3f" % pct(ns["total"], x["s"]), "", ""])
-        rows.append(["  drawings/s", "%.2f" % (x["draws"] / x["s"]), "", ""])
-    for name, v in (("no cache", cold), ("cached", warm)):
-        med = statistics.median(v)
-        rows.append(["first picture, %s (%d loads): median; worst, ms" % (name, len(v)),
-                     "%.0f; %.0f" % (med, max(v)), "300", verdict(max(v), 300)])
-    rows.append(["wasm + scripts (%d files), gzip -9, KB" % len(code), "%.1f" % (code_gz / 1024),
-                 "150", verdict(code_gz / 1024, 150)])
-    rows.append(["  raw, KB", "%.1f" % (code_raw / 1024), "", ""])
-    rows.append(["  whole site (%d files): gzip -9; raw, KB" % len(files),
-                 "%.1f; %.1f" % (all_gz / 1024, all_raw / 1024), "", ""])
-    for name, v, n in (("menu", menu_keys, lost[0]), ("game", game_keys, lost[1])):
-        if not v:
-            rows.append(["key to canvas, %s" % name, "none shown", "", "OVER"])
-            continue
-        frames = [f for _, f, _ in v]
-        rows.append(["key to canvas, %s (%d keys): median; worst, ms" % (name, len(v)),
-                     "%.1f; %.1f" % (statistics.median(frames), max(frames)),
-                     "%.1f" % FRAME_MS, verdict(max(frames), FRAME_MS)])
-        rows.append(["  keydown to drawing: median; worst, ms",
-                     "%.1f; %.1f" % (statistics.median([dr for _, _, dr in v]),
-                                     max(dr for _, _, dr in v)), "", ""])
-        if n:
-            rows.append(["  keys with no drawing before the next", "%d" % n, "0", "OVER"])
+    if "sizes" in parts:
+        size_rows(rows, site, a.verbose)
+    if "keys" in parts:
+        key_rows(rows, (("menu", menu_keys, lost[0]), ("game", game_keys, lost[1])))
     table(rows)
 
 
