@@ -23,7 +23,8 @@ Run by bench/web_bench.sh, which builds the site first.
   them.
 - Sizes: each file of the site raw and gzip -9; the budget counts the wasm
   and every script.
-- Key to canvas: the keydown's timeStamp to the first animation frame after
+- Key to canvas (measured first, in a browser that has made no audio
+  context yet): the keydown's timeStamp to the first animation frame after
   the first drawing on the canvas that followed it, for N menu keys that
   change the picture (levels, block styles) and N game keys (7 and 9 move
   the piece, 1 shows or hides the next piece) at level 1.
@@ -196,8 +197,8 @@ def cpu_between(a, b):
 # --- the page ----------------------------------------------------------------
 
 
-def start_browser(size, profile_args=()):
-    browser = web_lib.Browser(size=size, extra_args=profile_args)
+def start_browser(size):
+    browser = web_lib.Browser(size=size)
     browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
     return browser
 
@@ -285,7 +286,7 @@ def level9_games(browser, server, span, verbose):
         got["s"] += end.at - samples[0].at
         got["ns"].update(ns)
         got["draws"] += seen - n0
-        # The timers up to the end of the falling, less the second after it.
+        # No timer runs while the final score waits for a key.
         got["timers"] += timers(browser) - t0
         got["games"] += 1
         if verbose:
@@ -344,7 +345,7 @@ def key_times(browser, server, count, verbose):
         if i % 2:
             menu_keys.append("+" if i % 4 == 1 else "-")
         else:
-            level = level % 8 + 2  # 2..9, never the one shown
+            level = level + 1 if level < 9 else 2  # 2..9, never the one shown
             menu_keys.append(str(level))
     menu = run(menu_keys)
     browser.keys("1 wait:300")  # level 1: gravity steps seldom (0.8 s)
@@ -433,6 +434,8 @@ def key_rows(rows, cases):
         rows.append(["key to canvas, %s (%d keys): median; worst, ms" % (name, len(v)),
                      "%.1f; %.1f" % (statistics.median(frames), max(frames)),
                      "%.1f" % FRAME_MS, verdict(max(frames), FRAME_MS)])
+        rows.append(["  the first key; the rest's worst, ms",
+                     "%.1f; %.1f" % (frames[0], max(frames[1:], default=0)), "", ""])
         rows.append(["  keydown to drawing: median; worst, ms",
                      "%.1f; %.1f" % (statistics.median([dr for _, _, dr in v]),
                                      max(dr for _, _, dr in v)), "", ""])
@@ -474,6 +477,10 @@ def main():
                                                                 os.uname().release))
         print("site: %s (index.wasm %s)" % (site, time.strftime(
             "%F %T", time.localtime(os.path.getmtime(os.path.join(site, "index.wasm"))))))
+        # Keys first: the page's first key then makes the browser's first
+        # audio context, as a player's does.
+        if "keys" in parts:
+            menu_keys, game_keys, lost = key_times(browser, server, a.keys, a.verbose)
         if "cpu" in parts:
             cpu_rows(rows, (("menu", menu_cpu(browser, server, a.span), 0.2),
                             ("menu after a key", menu_cpu(browser, server, a.span, "2"), 0.2),
@@ -482,8 +489,6 @@ def main():
         if "first" in parts:
             first_rows(rows, (("no cache", first_pictures(browser, server, a.loads, False)),
                               ("cached", first_pictures(browser, server, a.loads, True))))
-        if "keys" in parts:
-            menu_keys, game_keys, lost = key_times(browser, server, a.keys, a.verbose)
     finally:
         browser.quit()
         server.stop()
