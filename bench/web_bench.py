@@ -23,11 +23,12 @@ Run by bench/web_bench.sh, which builds the site first.
   them.
 - Sizes: each file of the site raw and gzip -9; the budget counts the wasm
   and every script.
-- Key to canvas (measured first, in a browser that has made no audio
-  context yet): the keydown's timeStamp to the first animation frame after
-  the first drawing on the canvas that followed it, for N menu keys that
-  change the picture (levels, block styles) and N game keys (7 and 9 move
-  the piece, 1 shows or hides the next piece) at level 1.
+- Key to canvas: the keydown's timeStamp to the first animation frame
+  after the first drawing on the canvas that followed it, for N menu keys
+  that change the picture (levels, block styles) and N game keys (7 and 9
+  move the piece, 1 shows or hides the next piece) at level 1; the page's
+  first key makes its audio context.
+Each case has a browser of its own, so that no page before it counts.
 The page is watched by a script added before its own (CDP
 Page.addScriptToEvaluateOnNewDocument): it wraps the canvas's drawing calls
 and listens to keys ahead of the page.
@@ -466,31 +467,38 @@ def main():
         server = web_lib.Server(site)
     except web_lib.Unavailable as e:
         die(str(e))
+
+    def fresh(measure, *args):
+        """measure(browser, server, *args) in a browser of its own, so that
+        no page before it (its audio above all) counts."""
+        try:
+            browser = start_browser(size)
+        except web_lib.Unavailable as e:
+            die(str(e))
+        try:
+            if not fresh.said:
+                fresh.said = True
+                print("headless Chromium %s, window %s; %d cores; %s" % (
+                    browser.driver.capabilities.get("browserVersion", "?"), a.size,
+                    os.cpu_count(), os.uname().release))
+            return measure(browser, server, *args)
+        finally:
+            browser.quit()
+
+    fresh.said = False
     try:
-        browser = start_browser(size)
-    except web_lib.Unavailable as e:
-        server.stop()
-        die(str(e))
-    try:
-        version = browser.driver.capabilities.get("browserVersion", "?")
-        print("headless Chromium %s, window %s; %d cores; %s" % (version, a.size, os.cpu_count(),
-                                                                os.uname().release))
         print("site: %s (index.wasm %s)" % (site, time.strftime(
             "%F %T", time.localtime(os.path.getmtime(os.path.join(site, "index.wasm"))))))
-        # Keys first: the page's first key then makes the browser's first
-        # audio context, as a player's does.
         if "keys" in parts:
-            menu_keys, game_keys, lost = key_times(browser, server, a.keys, a.verbose)
+            menu_keys, game_keys, lost = fresh(key_times, a.keys, a.verbose)
         if "cpu" in parts:
-            cpu_rows(rows, (("menu", menu_cpu(browser, server, a.span), 0.2),
-                            ("menu after a key", menu_cpu(browser, server, a.span, "2"), 0.2),
-                            ("keyless level 9", level9_games(browser, server, a.span, a.verbose),
-                             2)))
+            cpu_rows(rows, (("menu", fresh(menu_cpu, a.span), 0.2),
+                            ("menu after a key", fresh(menu_cpu, a.span, "2"), 0.2),
+                            ("keyless level 9", fresh(level9_games, a.span, a.verbose), 2)))
         if "first" in parts:
-            first_rows(rows, (("no cache", first_pictures(browser, server, a.loads, False)),
-                              ("cached", first_pictures(browser, server, a.loads, True))))
+            first_rows(rows, (("no cache", fresh(first_pictures, a.loads, False)),
+                              ("cached", fresh(first_pictures, a.loads, True))))
     finally:
-        browser.quit()
         server.stop()
     if "sizes" in parts:
         size_rows(rows, site, a.verbose)
