@@ -37,6 +37,20 @@
     lastT = t;
   }
 
+  // A pause silences the speaker at once, tones already placed ahead too;
+  // the next sound anchors anew.
+  function hush() {
+    if (!audio) return;
+    const now = audio.currentTime;
+    oscillator.frequency.cancelScheduledValues(now);
+    gain.gain.cancelScheduledValues(now);
+    gain.gain.setValueAtTime(0, now);
+    anchored = false;
+    lastHz = 0;
+    lastT = now;
+  }
+
   Fourfall.gestureHooks.push(startSound);
   Fourfall.sound = sound;
+  Fourfall.hush = hush;
 })();
