@@ -70,11 +70,11 @@ EM_ASYNC_JS(void, WebSaveFiles, (), {
 
 EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
 
-// The pause as the page knows it, and the speaker silenced at once for it.
-EM_JS(void, WebShowPaused, (int on), { Module.fourfallPage.paused = !!on; });
-EM_JS(void, WebHush, (), {
+// The pause as the page knows it; the speaker is silent through it.
+EM_JS(void, WebShowPaused, (int on), {
     const page = Module.fourfallPage;
-    if (page.hush) page.hush();
+    page.paused = !!on;
+    if (page.pauseSound) page.pauseSound(!!on);
 });
 // clang-format on
 
@@ -213,7 +213,6 @@ void StartPause() {
     if (gPaused || !gPacing) return;
     gPaused = true;
     gPausedAtUs = WallUs();
-    WebHush();
     WebShowPaused(1);
     gShownVersion = ~0ull;
 }

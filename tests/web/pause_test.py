@@ -34,6 +34,15 @@ WATCH_THE_END_OF_A_PAUSE = """
         if (page.paused) armed = true;
         else if (armed && !window.afterPause) window.afterPause = rgba.slice();
     };"""
+# Logs when pictures are shown and pauses start and end (performance.now()).
+LOG_PICTURES_AND_PAUSES = """
+    const page = Fourfall, show = page.show;
+    let paused = page.paused;
+    window.pictureLog = [];
+    Object.defineProperty(page, 'paused', {
+        get() { return paused; },
+        set(on) { paused = on; pictureLog.push([on ? 'pause' : 'end', performance.now()]); }});
+    page.show = rgba => { show(rgba); pictureLog.push(['show', performance.now()]); };"""
 AFTER_PAUSE = """
     const a = window.afterPause;
     if (!a) return null;
@@ -135,6 +144,37 @@ class PauseTest(unittest.TestCase):
                 self.b.keys("i")
                 self.b.wait_for_canvas(self.help, 10, name + ": the help page after the pause")
         self.assertEqual(self.b.console_errors(), [])
+
+    def test_the_clock_stands_while_paused(self):
+        """The piece falls on after a pause when the rest of its step is
+        over: the time before the pause and after it make up a step."""
+        b = self.b
+        self.open_menu()
+        self.d.execute_script(LOG_PICTURES_AND_PAUSES)
+        b.keys("Enter")  # a game at level 1: a row every 0.8 s or so
+        self.wait_for_changes(4, 10)
+        b.keys("Pause")  # soon after a row
+        b.wait_for("return Fourfall.paused", 10, "no pause")
+        time.sleep(2)
+        b.keys("Esc")
+        b.wait_for("return !Fourfall.paused", 10, "the pause did not end")
+        self.wait_for_changes(2, 5)
+        log = self.d.execute_script("return pictureLog")
+        pause = next(i for i, e in enumerate(log) if e[0] == "pause")
+        end = next(i for i, e in enumerate(log) if e[0] == "end")
+        steps = [e[1] for e in log[:pause] if e[0] == "show"][1:]  # after the game's first
+        gaps = sorted(b - a for a, b in zip(steps, steps[1:]))
+        self.assertGreaterEqual(len(gaps), 2, "too few rows before the pause: %s" % log)
+        step = gaps[len(gaps) // 2]
+        before = log[pause][1] - steps[-1]
+        # The first picture after the pause is the one it found; the next is
+        # the piece's next row.
+        shows = [e[1] for e in log[end:] if e[0] == "show"]
+        self.assertGreaterEqual(len(shows), 2, "the game did not go on: %s" % log[end:])
+        after = shows[1] - log[end][1]
+        self.assertGreater(before + after, step / 2,
+                           "the row after the pause came %.0f ms after it and %.0f ms after "
+                           "the last before it; a row takes %.0f ms" % (after, before, step))
 
     def test_a_paused_game_stands_still_and_goes_on_where_it_was(self):
         b = self.b

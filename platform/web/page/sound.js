@@ -37,20 +37,31 @@
     lastT = t;
   }
 
-  // A pause silences the speaker at once, tones already placed ahead too;
-  // the next sound anchors anew.
-  function hush() {
+  // A pause silences the speaker at once, tones already placed ahead too,
+  // and stops the audio clock, whose thread would run on for nothing; the
+  // next sound anchors anew.
+  let suspended = false;
+  function pauseSound(on) {
     if (!audio) return;
-    const now = audio.currentTime;
-    oscillator.frequency.cancelScheduledValues(now);
-    gain.gain.cancelScheduledValues(now);
-    gain.gain.setValueAtTime(0, now);
-    anchored = false;
-    lastHz = 0;
-    lastT = now;
+    if (on) {
+      const now = audio.currentTime;
+      oscillator.frequency.cancelScheduledValues(now);
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(0, now);
+      anchored = false;
+      lastHz = 0;
+      lastT = now;
+      if (audio.state === "running") {
+        suspended = true;
+        audio.suspend();
+      }
+    } else if (suspended) {
+      suspended = false;
+      audio.resume();
+    }
   }
 
   Fourfall.gestureHooks.push(startSound);
   Fourfall.sound = sound;
-  Fourfall.hush = hush;
+  Fourfall.pauseSound = pauseSound;
 })();
