@@ -43,6 +43,13 @@ LOG_PICTURES_AND_PAUSES = """
         get() { return paused; },
         set(on) { paused = on; pictureLog.push([on ? 'pause' : 'end', performance.now()]); }});
     page.show = rgba => { show(rgba); pictureLog.push(['show', performance.now()]); };"""
+# Keeps the page's audio contexts in audioContexts, from before its scripts run.
+RECORD_AUDIO_CONTEXTS = """
+    window.audioContexts = [];
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+        constructor(...args) { super(...args); audioContexts.push(this); }
+    };"""
 AFTER_PAUSE = """
     const a = window.afterPause;
     if (!a) return null;
@@ -205,6 +212,32 @@ class PauseTest(unittest.TestCase):
                 self.assertGreaterEqual(len(self.wait_for_changes(2, 5)), 3,
                                         name + ": the game does not go on")
         self.assertEqual(b.console_errors(), [])
+
+    def test_the_audio_clock_stops_while_paused(self):
+        b, d = self.b, self.d
+        script = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                   {"source": RECORD_AUDIO_CONTEXTS})["identifier"]
+        try:
+            self.open_menu()
+            b.keys("Pause")  # the first key makes the audio context
+            b.wait_for("return Fourfall.paused", 10, "no pause")
+            state = "return audioContexts.length === 1 && audioContexts[0].state === '%s'"
+            b.wait_for(state % "suspended", 5, "the audio runs on while paused")
+            # A modifier alone neither ends the pause nor starts the audio.
+            ActionChains(d).key_down(Keys.SHIFT).key_up(Keys.SHIFT).perform()
+            time.sleep(0.5)
+            self.assertTrue(d.execute_script(state % "suspended"), "Shift started the audio")
+            self.assertEqual(b.canvas(), self.paused_menu, "Shift ended the pause")
+            b.keys("Pause")
+            b.wait_for(state % "running", 5, "the audio did not go on after the pause")
+            self.hide()
+            b.wait_for(state % "suspended", 5, "the audio runs on while hidden")
+            self.show_again()
+            self.click_canvas()
+            b.wait_for(state % "running", 5, "the audio did not go on after a click")
+            b.wait_for_canvas(self.menu, 5, "the menu after the pause")
+        finally:
+            d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
 
     def test_space_and_enter_never_press_a_button(self):
         b, d = self.b, self.d
