@@ -316,22 +316,21 @@ class PauseTest(unittest.TestCase):
         windowed = self.layout()
         self.assertFalse(windowed["fullscreen"])
         self.assertEqual(windowed["pressed"], "false")
+        click = lambda: ActionChains(d).click(d.find_element("id", "fullscreen")).perform()
         steps = [
-            ("the button", lambda: ActionChains(d).click(d.find_element("id", "fullscreen"))
-             .perform(), True),
-            ("F11", lambda: b.keys("F11"), False),
+            ("the button", click, "true"),
+            ("F11", lambda: b.keys("F11"), "false"),
             ("Alt+Enter", lambda: ActionChains(d).key_down(Keys.ALT).send_keys(Keys.RETURN)
-             .key_up(Keys.ALT).perform(), True),
-            ("the button again", lambda: ActionChains(d).click(d.find_element("id", "fullscreen"))
-             .perform(), False),
+             .key_up(Keys.ALT).perform(), "true"),
+            ("the button again", click, "false"),
         ]
         for name, toggle, on in steps:
             with self.subTest(name):
                 toggle()
-                b.wait_for("return !!document.fullscreenElement === %s" % ("true" if on else "false"),
-                           5, name + ": fullscreen is not " + ("on" if on else "off"))
+                b.wait_for("return !!document.fullscreenElement === " + on, 5,
+                           name + ": fullscreen is not " + on)
                 b.wait_for("return document.getElementById('fullscreen')"
-                           ".getAttribute('aria-pressed') === '%s'" % ("true" if on else "false"),
+                           ".getAttribute('aria-pressed') === '%s'" % on,
                            5, name + ": the button does not say so")
                 time.sleep(0.3)
                 lay = self.layout()
