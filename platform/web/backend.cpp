@@ -26,6 +26,7 @@
 #include "platform/key_names.h"
 #include "platform/keyboard.h"
 #include "platform/recording.h"
+#include "platform/presenter.h"
 #include "platform/web/web.h"
 
 // The page's side. Each returns at once unless it says it waits.
@@ -138,6 +139,12 @@ EM_JS(void, WebDownload, (const char* text, int size), {
 
 // The replay's keys are over: the page says so and offers to play.
 EM_JS(void, WebReplayOver, (), { Module.fourfallPage.recordings.over(); });
+// The pause as the page knows it; the speaker is silent through it.
+EM_JS(void, WebShowPaused, (int on), {
+    const page = Module.fourfallPage;
+    page.paused = !!on;
+    if (page.pauseSound) page.pauseSound(!!on);
+});
 // clang-format on
 
 namespace {
@@ -182,6 +189,14 @@ bool gRecording = false;
 std::string gNotRecordedWhy;
 bool gHeldSave = false;
 bool gToldReplayOver = false;
+// The Pause key, a hidden page or the page losing focus pause the program
+// in the backend until a key, a click or a tap (WaitWhilePaused). The page
+// puts its events in the key queue ("page:..."), so they come in order with
+// the keys.
+bool gPaused = false;
+int64_t gPausedAtUs = 0;  // wall time at which the pause began
+uint16_t gSpeakerHz = 0;  // the speaker as the program left it
+std::vector<uint32_t> gPausedRgb;
 
 int64_t WallUs() { return static_cast<int64_t>(WebNowMs() * 1000.0); }
 int64_t WallVirtualUs() { return WallUs() + gOffsetUs; }
@@ -196,7 +211,30 @@ int64_t MsUntil(int64_t v) {
     return std::clamp<int64_t>((v - WallVirtualUs() + 999) / 1000, 0, 1000000);
 }
 
+// The picture dimmed, with the pause's box over it, into gRgba: drawn into a
+// copy, never into the program's picture.
+void PresentPaused() {
+    uint32_t palette[16];
+    ScreenPalette(palette);
+    const uint8_t* src = ScreenPixels();
+    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
+    gPausedRgb.resize(n);
+    for (size_t i = 0; i < n; ++i) gPausedRgb[i] = palette[src[i] & 15];
+    MarkPaused(gPausedRgb.data());
+    for (size_t i = 0; i < n; ++i) {
+        gRgba[i * 4] = static_cast<uint8_t>(gPausedRgb[i] >> 16);
+        gRgba[i * 4 + 1] = static_cast<uint8_t>(gPausedRgb[i] >> 8);
+        gRgba[i * 4 + 2] = static_cast<uint8_t>(gPausedRgb[i]);
+        gRgba[i * 4 + 3] = 255;
+    }
+    WebShowPicture(gRgba.data());
+}
+
 void Present() {
+    if (gPaused) {
+        PresentPaused();
+        return;
+    }
     uint32_t palette[16];
     ScreenPalette(palette);
     const uint8_t* src = ScreenPixels();
@@ -340,12 +378,57 @@ int64_t UntilReplayKeyMs() {
     return next == INT64_MAX ? -1 : MsUntil(next);
 }
 
-// The keys the page took since the last look, as keystrokes.
-void PumpKeys() {
+void StartPause() {
+    if (gPaused || !gPacing) return;
+    gPaused = true;
+    gPausedAtUs = WallUs();
+    WebShowPaused(1);
+    gShownVersion = ~0ull;
+}
+
+void EndPause() {
+    gPaused = false;
+    gShownVersion = ~0ull;
+}
+
+// One of the page's events: "page:pause" (hidden, or the focus lost),
+// "page:pause-key" (the Pause key, which toggles) or "page:click" (a click or
+// tap on the page). False for a key.
+bool TakePageEvent(const std::string& word) {
+    if (word.rfind("page:", 0) != 0) return false;
+    if (word == "page:pause") {
+        StartPause();
+    } else if (word == "page:pause-key") {
+        if (gPaused) {
+            EndPause();
+        } else {
+            StartPause();
+        }
+    } else if (word == "page:click" && gPaused) {
+        EndPause();
+    }
+    return true;
+}
+
+// The keys and events the page took since the last look, in order. Those
+// after the end of a pause wait for the next look, so that they come at the
+// time after the pause.
+void TakeQueue() {
     char name[32];
-    while (WebTakeKey(name, sizeof name) > 0) {
-        uint8_t ch = 0, scan = 0;
+    bool pauseEnded = false;
+    while (!pauseEnded && WebTakeKey(name, sizeof name) > 0) {
         const std::string word(name);
+        const bool wasPaused = gPaused;
+        if (TakePageEvent(word)) {
+            pauseEnded = wasPaused && !gPaused;
+            continue;
+        }
+        if (gPaused) {
+            EndPause();  // the key that ends a pause goes no further
+            pauseEnded = true;
+            continue;
+        }
+        uint8_t ch = 0, scan = 0;
         if (word.rfind("U+", 0) == 0) {
             const uint32_t code = static_cast<uint32_t>(std::strtoul(name + 2, nullptr, 16));
             ch = UnicodeToCp437(code);
@@ -360,6 +443,29 @@ void PumpKeys() {
         }
     }
     TakeRecordingRequest();
+}
+
+// While paused the program waits for a key or a click with no timer; the
+// virtual clock stands still: the wall time of the pause is taken out of
+// the offset.
+void WaitWhilePaused() {
+    if (!gPaused) return;
+    while (gPaused) {
+        PresentIfChanged();
+        Wait(-1);
+        TakeQueue();
+    }
+    gOffsetUs -= WallUs() - gPausedAtUs;
+    WebShowPaused(0);
+    PresentIfChanged();  // the picture as the pause found it
+    if (gSpeakerHz)
+        WebSound(static_cast<double>(VirtualUs()), static_cast<double>(WallVirtualUs()),
+                 gSpeakerHz);
+}
+
+void PumpKeys() {
+    TakeQueue();
+    WaitWhilePaused();
 }
 
 // Waits until the wall clock reaches virtual time v, or a key comes, and
@@ -504,6 +610,8 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
+    gSpeakerHz = hz;
+    if (gPaused) return;
     WebSound(static_cast<double>(us), static_cast<double>(WallVirtualUs()), hz);
 }
 

@@ -331,3 +331,68 @@ def tap(browser, selector, text=None):
     """A finger's touch and lift at the centre of the element (as box())."""
     touch(browser, selector, text)
     lift(browser)
+# --- the pause's overlay, for the pause tests -------------------------------
+
+PAUSE_BOX = (148, 204, 491, 275)  # the black box of "Paused", corners included
+
+
+def _font():
+    """The program's 8 x 8 font (platform/font_art.inc): 256 glyphs of 8 rows
+    of '#' and '.'."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                        "font_art.inc")
+    with open(path) as f:
+        rows = [line.strip()[1:9] for line in f if line.strip().startswith('"')]
+    if len(rows) != 256 * 8:
+        raise AssertionError("%s: %d font rows, not %d" % (path, len(rows), 256 * 8))
+    return [rows[c * 8:c * 8 + 8] for c in range(256)]
+
+
+def paused_picture(rgb):
+    """The picture the page shows paused over the RGB bytes rgb: every
+    colour at half brightness, then the black box with "Paused" (dots of
+    3 x 3) and "press a key or click" (dots of 2 x 2) in white."""
+    out = bytearray(b >> 1 for b in rgb)
+    x0, y0, x1, y1 = PAUSE_BOX
+    for y in range(y0, y1 + 1):
+        out[(y * 640 + x0) * 3:(y * 640 + x1 + 1) * 3] = bytes(3 * (x1 - x0 + 1))
+    font = _font()
+    for text, top, zoom in (("Paused", 216, 3), ("press a key or click", 248, 2)):
+        left = 320 - len(text) * 8 * zoom // 2
+        for i, c in enumerate(text):
+            glyph = font[ord(c)]
+            for y in range(8 * zoom):
+                for x in range(8 * zoom):
+                    if glyph[y // zoom][x // zoom] == "#":
+                        p = ((top + y) * 640 + left + i * 8 * zoom + x) * 3
+                        out[p:p + 3] = b"\xff\xff\xff"
+    return bytes(out)
+
+
+def undimmed(rgb):
+    """The picture under a paused one: each byte doubled back (0x2a to 0x55,
+    0x55 to 0xaa, 0x7f to 0xff), or None where a byte is no half of a
+    colour of the 16 (0x00, 0x55, 0xaa, 0xff)."""
+    back = {0x00: 0x00, 0x2A: 0x55, 0x55: 0xAA, 0x7F: 0xFF}
+    try:
+        return bytes(back[b] for b in rgb)
+    except KeyError:
+        return None
+
+
+def picture_under_pause(rgb):
+    """The picture a paused one dims, outside the pause's box (black inside
+    it), or None where rgb is no picture of the 16 colours dimmed."""
+    x0, y0, x1, y1 = PAUSE_BOX
+    under = bytearray(rgb)
+    for y in range(y0, y1 + 1):  # the box hides what is under it
+        under[(y * 640 + x0) * 3:(y * 640 + x1 + 1) * 3] = bytes(3 * (x1 - x0 + 1))
+    return undimmed(bytes(under))
+
+
+def is_paused_picture(rgb):
+    """True when rgb is some picture of the 16 colours with the pause's
+    overlay over it, exactly: outside the box the picture at half
+    brightness, inside it the box."""
+    base = picture_under_pause(rgb)
+    return base is not None and paused_picture(base) == rgb

@@ -5,6 +5,7 @@
   // their virtual times, each sound anchored anew after silence.
   let audio = null, oscillator = null, gain = null;
   let anchored = false, anchorT = 0, anchorUs = 0, lastHz = 0, lastT = 0;
+  let suspended = false;  // by a pause
   function startSound() {
     if (!audio) {
       const Context = window.AudioContext || window.webkitAudioContext;
@@ -17,7 +18,7 @@
       oscillator.connect(gain).connect(audio.destination);
       oscillator.start();
     }
-    if (audio.state === "suspended") audio.resume();
+    if (audio.state === "suspended" && !suspended) audio.resume();  // not while paused
   }
   function sound(us, wallUs, hz) {
     if (!audio) return;
@@ -37,6 +38,30 @@
     lastT = t;
   }
 
+  // A pause silences the speaker at once, tones already placed ahead too,
+  // and stops the audio clock, whose thread would run on for nothing; the
+  // next sound anchors anew.
+  function pauseSound(on) {
+    if (!audio) return;
+    if (on) {
+      const now = audio.currentTime;
+      oscillator.frequency.cancelScheduledValues(now);
+      gain.gain.cancelScheduledValues(now);
+      gain.gain.setValueAtTime(0, now);
+      anchored = false;
+      lastHz = 0;
+      lastT = now;
+      if (audio.state === "running") {
+        suspended = true;
+        audio.suspend();
+      }
+    } else if (suspended) {
+      suspended = false;
+      audio.resume();
+    }
+  }
+
   Fourfall.gestureHooks.push(startSound);
   Fourfall.sound = sound;
+  Fourfall.pauseSound = pauseSound;
 })();
