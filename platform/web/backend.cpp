@@ -67,6 +67,7 @@ EM_JS(void, WebSound, (double us, double wallUs, int hz), {
 EM_ASYNC_JS(void, WebSaveFiles, (), {
     const storage = Module.fourfallPage.storage;
     if (storage.refused || storage.takesTurns()) return;
+    storage.stamp();
     await new Promise(resolve => FS.syncfs(false, err => {
         if (err) console.warn("fourfall: the score table could not be kept: " + err);
         resolve();
@@ -91,6 +92,7 @@ EM_ASYNC_JS(void, WebBeginTurn, (), {
 EM_ASYNC_JS(void, WebEndTurn, (), {
     const storage = Module.fourfallPage.storage;
     if (!storage.holding()) return;
+    storage.stamp();
     await new Promise(resolve => FS.syncfs(false, err => {
         if (err) console.warn("fourfall: the score table could not be kept: " + err);
         resolve();

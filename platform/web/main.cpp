@@ -53,10 +53,12 @@ EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
     FS.mkdir(path);
     if (!storage.present()) return inMemory();
     FS.mount(IDBFS, {}, path);
+    storage.folder = path;
     await new Promise(resolve => FS.syncfs(true, err => {
         if (err) {
             console.warn("fourfall: the score table cannot be stored: " + err);
             FS.unmount(path);
+            storage.folder = "";
             inMemory();
         }
         resolve();

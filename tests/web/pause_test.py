@@ -213,29 +213,37 @@ class PauseTest(unittest.TestCase):
                                         name + ": the game does not go on")
         self.assertEqual(b.console_errors(), [])
 
-    def test_the_audio_clock_stops_while_paused(self):
+    def test_the_audio_runs_only_while_it_sounds(self):
         b, d = self.b, self.d
         script = d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                    {"source": RECORD_AUDIO_CONTEXTS})["identifier"]
         try:
             self.open_menu()
-            b.keys("Pause")  # the first key makes the audio context
-            b.wait_for("return Fourfall.paused", 10, "no pause")
+            # With the sound off, as every session starts, keys make no audio.
+            b.keys("x wait:300 i wait:300 Esc wait:500")
+            self.assertEqual(d.execute_script("return audioContexts.length"), 0)
             state = "return audioContexts.length === 1 && audioContexts[0].state === '%s'"
+            # A tone (the game sounds only for full rows: the program's own
+            # call, made here) makes the audio context and runs it.
+            tone = "Fourfall.sound(performance.now() * 1000, performance.now() * 1000, %d)"
+            d.execute_script(tone % 440)
+            b.wait_for(state % "running", 10, "a tone did not start the audio")
+            b.keys("Pause")
+            b.wait_for("return Fourfall.paused", 10, "no pause")
             b.wait_for(state % "suspended", 5, "the audio runs on while paused")
             # A modifier alone neither ends the pause nor starts the audio.
             ActionChains(d).key_down(Keys.SHIFT).key_up(Keys.SHIFT).perform()
             time.sleep(0.5)
             self.assertTrue(d.execute_script(state % "suspended"), "Shift started the audio")
-            self.assertEqual(b.canvas(), self.paused_menu, "Shift ended the pause")
             b.keys("Pause")
-            b.wait_for(state % "running", 5, "the audio did not go on after the pause")
-            self.hide()
-            b.wait_for(state % "suspended", 5, "the audio runs on while hidden")
-            self.show_again()
-            self.click_canvas()
-            b.wait_for(state % "running", 5, "the audio did not go on after a click")
-            b.wait_for_canvas(self.menu, 5, "the menu after the pause")
+            b.wait_for("return !Fourfall.paused", 10, "the pause did not end")
+            d.execute_script(tone % 440)
+            b.wait_for(state % "running", 10, "the audio did not go on after the pause")
+            # A second of silence suspends it again.
+            d.execute_script(tone % 0)
+            time.sleep(0.5)
+            self.assertTrue(d.execute_script(state % "running"), "suspended before a second")
+            b.wait_for(state % "suspended", 10, "the audio runs on in silence")
         finally:
             d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
 

@@ -201,6 +201,8 @@ class RecordingTest(unittest.TestCase):
             player = self.page_file(TABLE)
             time.sleep(0.1)
         self.assertTrue(player, "the player's own game left no table")
+        # The table is in IndexedDB once the save's turn at the store is over.
+        b.wait_for("return !Fourfall.storage.holding()", 20, "the save's turn did not end")
 
         whole = read(WINDOW_GAME)
         cut = whole[:whole.rindex(b"close ")]  # ends waiting for a key in the hall of fame

@@ -9,6 +9,8 @@
   const lockName = "fourfall-scores";  // one lock for the origin
   let release = null;  // set while this tab holds the lock
   let askedToKeep = false;
+  const stamps = new Map();  // path: the time stamp this page last gave it
+  let lastStamp = 0;
 
   const storage = {
     refused: false,
@@ -18,6 +20,24 @@
     // (or a page on plain http from another host) saves without them.
     takesTurns: () => !storage.refused && !!(navigator.locks && navigator.locks.request),
     holding: () => release !== null,
+    folder: "",  // the folder kept in IndexedDB (main.cpp mounts it)
+    // IDBFS writes back only the files whose time stamps, in milliseconds,
+    // differ from the stored ones: a table written within the millisecond
+    // of its last stored version (the save's fsync stores the new empty
+    // file, the rename brings the full one) would be left out. Before each
+    // write-back, every file changed since this page last stamped it gets a
+    // time of its own, later than every time given before.
+    stamp() {
+      if (!storage.folder) return;
+      for (const name of FS.readdir(storage.folder)) {
+        const path = storage.folder + "/" + name;
+        const stat = FS.lstat(path);
+        if (!FS.isFile(stat.mode) || stamps.get(path) === stat.mtime.getTime()) continue;
+        lastStamp = Math.max(Date.now() + 1, lastStamp + 1);
+        FS.utime(path, lastStamp, lastStamp);
+        stamps.set(path, lastStamp);
+      }
+    },
     refuse() {
       storage.refused = true;
       note.textContent = "Scores are kept for this visit only: this browser refuses to store them.";
