@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,8 @@
 #include "platform/idle_run.h"
 #include "platform/key_names.h"
 #include "platform/keyboard.h"
-#include "platform/recording.h"
 #include "platform/presenter.h"
+#include "platform/recording.h"
 #include "platform/web/web.h"
 
 // The page's side. Each returns at once unless it says it waits.
@@ -54,8 +55,11 @@ EM_JS(int, WebTakeKey, (char* buf, int size), {
     return lengthBytesUTF8(name);
 });
 
-EM_JS(void, WebShowPicture, (const uint8_t* rgba), {
-    Module.fourfallPage.show(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+// Rows first..last of the picture (RGBA, 640 a row) onto the canvas.
+EM_JS(void, WebShowPicture, (const uint8_t* rgba, int first, int last), {
+    const row = 640 * 4;
+    Module.fourfallPage.show(HEAPU8.subarray(rgba + first * row, rgba + (last + 1) * row), first,
+                             last);
 });
 
 EM_JS(void, WebSound, (double us, double wallUs, int hz), {
@@ -164,6 +168,10 @@ int64_t gOffsetUs = 0;  // virtual time = wall time + offset
 uint64_t gShownVersion = ~0ull;
 bool gKeyTaken = false;  // a key entered the queue since the last picture
 int64_t gLastYieldUs = 0;
+// The picture as last put on the canvas, to find the rows that changed.
+std::vector<uint8_t> gShownPixels;
+uint32_t gShownPalette[16];
+bool gShownValid = false;
 std::vector<uint8_t> gRgba(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4);
 
 // The score table, and its file as last written to IndexedDB.
@@ -229,9 +237,12 @@ void PresentPaused() {
         gRgba[i * 4 + 2] = static_cast<uint8_t>(gPausedRgb[i]);
         gRgba[i * 4 + 3] = 255;
     }
-    WebShowPicture(gRgba.data());
+    WebShowPicture(gRgba.data(), 0, ScreenHeight - 1);
+    gShownValid = false;  // the picture after the pause is drawn whole
 }
 
+// Only the rows that changed since the picture last shown go to the canvas:
+// each picture put on it costs the browser in proportion to its size.
 void Present() {
     if (gPaused) {
         PresentPaused();
@@ -240,15 +251,36 @@ void Present() {
     uint32_t palette[16];
     ScreenPalette(palette);
     const uint8_t* src = ScreenPixels();
-    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
-    for (size_t i = 0; i < n; ++i) {
+    int first = 0, last = ScreenHeight - 1;
+    TakeDrawnRows(first, last);
+    if (!gShownValid || std::memcmp(palette, gShownPalette, sizeof palette) != 0) {
+        first = 0;
+        last = ScreenHeight - 1;
+        gShownPixels.assign(src, src + static_cast<size_t>(ScreenWidth) * ScreenHeight);
+        std::memcpy(gShownPalette, palette, sizeof palette);
+        gShownValid = true;
+    } else {
+        // Rows drawn on to the same pixels are no change.
+        const auto same = [&](int y) {
+            const size_t at = static_cast<size_t>(y) * ScreenWidth;
+            return std::memcmp(src + at, &gShownPixels[at], ScreenWidth) == 0;
+        };
+        while (first <= last && same(first)) ++first;
+        while (last >= first && same(last)) --last;
+        if (first > last) return;
+        const size_t from = static_cast<size_t>(first) * ScreenWidth;
+        const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
+        std::memcpy(&gShownPixels[from], src + from, to - from);
+    }
+    const size_t end = static_cast<size_t>(last + 1) * ScreenWidth;
+    for (size_t i = static_cast<size_t>(first) * ScreenWidth; i < end; ++i) {
         const uint32_t rgb = palette[src[i] & 15];
         gRgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
         gRgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
         gRgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
         gRgba[i * 4 + 3] = 255;
     }
-    WebShowPicture(gRgba.data());
+    WebShowPicture(gRgba.data(), first, last);
 }
 
 void PresentIfChanged() {

@@ -29,8 +29,8 @@ WATCH_THE_END_OF_A_PAUSE = """
     const page = Fourfall, show = page.show;
     let armed = false;
     window.afterPause = null;
-    page.show = rgba => {
-        show(rgba);
+    page.show = (rgba, first, last) => {
+        show(rgba, first, last);
         if (page.paused) armed = true;
         else if (armed && !window.afterPause) window.afterPause = rgba.slice();
     };"""
@@ -42,7 +42,10 @@ LOG_PICTURES_AND_PAUSES = """
     Object.defineProperty(page, 'paused', {
         get() { return paused; },
         set(on) { paused = on; pictureLog.push([on ? 'pause' : 'end', performance.now()]); }});
-    page.show = rgba => { show(rgba); pictureLog.push(['show', performance.now()]); };"""
+    page.show = (rgba, first, last) => {
+        show(rgba, first, last);
+        pictureLog.push(['show', performance.now()]);
+    };"""
 # Keeps the page's audio contexts in audioContexts, from before its scripts run.
 RECORD_AUDIO_CONTEXTS = """
     window.audioContexts = [];

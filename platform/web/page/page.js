@@ -23,9 +23,10 @@ const Fourfall = (function () {
       page.keys.push(name);
       if (page.wake) page.wake();
     },
-    show(rgba) {
-      picture.data.set(rgba);
-      context.putImageData(picture, 0, 0);
+    // Rows first..last of the picture, as RGBA.
+    show(rgba, first, last) {
+      picture.data.set(rgba, first * 640 * 4);
+      context.putImageData(picture, 0, 0, 0, first, 640, last - first + 1);
     },
     sound(us, wallUs, hz) {},  // sound.js plays it
     refuse(text) { page.say(text); },
