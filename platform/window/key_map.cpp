@@ -58,24 +58,25 @@ const char* CodeOf(SDL_Scancode sc) {
     return "";
 }
 
+// A key that types a character (with scan code 0).
 struct Keystroke {
     SDL_Scancode sc;
-    uint8_t ch, scan;
+    uint8_t ch;
 };
 
 // With --arrow-keys: the cursor keys as the game's digits, and the keypad's
 // digits whatever Num Lock says.
 constexpr Keystroke kArrowKeys[] = {
-    {SDL_SCANCODE_LEFT, '7', 0},
-    {SDL_SCANCODE_RIGHT, '9', 0},
-    {SDL_SCANCODE_DOWN, '4', 0},
-    {SDL_SCANCODE_UP, '8', 0},
+    {SDL_SCANCODE_LEFT, '7'},
+    {SDL_SCANCODE_RIGHT, '9'},
+    {SDL_SCANCODE_DOWN, '4'},
+    {SDL_SCANCODE_UP, '8'},
 };
 constexpr Keystroke kKeypadDigits[] = {
-    {SDL_SCANCODE_KP_0, '0', 0}, {SDL_SCANCODE_KP_1, '1', 0}, {SDL_SCANCODE_KP_2, '2', 0},
-    {SDL_SCANCODE_KP_3, '3', 0}, {SDL_SCANCODE_KP_4, '4', 0}, {SDL_SCANCODE_KP_5, '5', 0},
-    {SDL_SCANCODE_KP_6, '6', 0}, {SDL_SCANCODE_KP_7, '7', 0}, {SDL_SCANCODE_KP_8, '8', 0},
-    {SDL_SCANCODE_KP_9, '9', 0},
+    {SDL_SCANCODE_KP_0, '0'}, {SDL_SCANCODE_KP_1, '1'}, {SDL_SCANCODE_KP_2, '2'},
+    {SDL_SCANCODE_KP_3, '3'}, {SDL_SCANCODE_KP_4, '4'}, {SDL_SCANCODE_KP_5, '5'},
+    {SDL_SCANCODE_KP_6, '6'}, {SDL_SCANCODE_KP_7, '7'}, {SDL_SCANCODE_KP_8, '8'},
+    {SDL_SCANCODE_KP_9, '9'},
 };
 
 template <size_t N>
