@@ -191,6 +191,19 @@ class RecordingTest(unittest.TestCase):
         time.sleep(1)
         self.assertNotEqual(b.canvas(), shown, "the game stood still after the save")
 
+    def test_keys_type_what_the_window_types(self):
+        b = self.browser
+        self.fresh_page()
+        # At the menu, which takes none of them: each as the recording names
+        # its keystroke. Headless Chromium has Num Lock off: the keypad's 7 is
+        # Home, as in the window; its Enter is Enter.
+        b.keys("Tab F1 F12 Left Up PgDn Ins Del KP7 KP0 a Z 5 - + Backspace", pause=0.05)
+        recording, _ = self.save()
+        keys = [line.split()[2] for line in recording.decode().splitlines()
+                if line.startswith("key ")]
+        self.assertEqual(keys, ["Tab", "F1", "F12", "Left", "Up", "PgDn", "Ins", "Del", "Home",
+                                "Ins", "a", "Z", "5", "-", "+", "Backspace"])
+
     def test_a_window_recording_replays_in_the_page(self):
         b = self.browser
         self.fresh_page()
