@@ -7,20 +7,8 @@ import web_lib
 SITE, HEADLESS = web_lib.arguments()
 
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser()
-        except Exception:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
+class PageTest(web_lib.PageTestCase):
+    site = SITE
 
     def test_menu_and_help_match_the_headless_runner(self):
         b = self.browser

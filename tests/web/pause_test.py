@@ -70,23 +70,15 @@ def outside_pause_box(rgb):
     return bytes(out)
 
 
-class PauseTest(unittest.TestCase):
+class PauseTest(web_lib.PageTestCase):
+    site = SITE
+
     @classmethod
     def setUpClass(cls):
         cls.menu = web_lib.headless_shot(HEADLESS, "wait:3000")
         cls.help = web_lib.headless_shot(HEADLESS, "wait:3000 i wait:500")
         cls.paused_menu = web_lib.paused_picture(cls.menu)
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser()
-        except Exception:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
+        super().setUpClass()
 
     def setUp(self):
         self.b = self.browser

@@ -23,20 +23,8 @@ def overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-class TouchTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser()
-        except Exception:
-            cls.server.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
+class TouchTest(web_lib.PageTestCase):
+    site = SITE
 
     def setUp(self):
         self.browser.console_errors()

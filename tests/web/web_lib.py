@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 try:
     from selenium import webdriver
@@ -112,7 +113,13 @@ class Server:
 
     def stop(self):
         if self.process:
-            _end(self.process.pid)
+            self.process.terminate()  # SIGTERM to its pid
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            self.process.stdout.close()
             self.process = None
 
 
@@ -236,6 +243,28 @@ class Browser:
     def console_errors(self):
         """The page's console lines at level SEVERE since the last call."""
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+class PageTestCase(unittest.TestCase):
+    """Tests that share one server for SITE and one browser: SITE is the
+    class's site attribute, set by the test file."""
+
+    site = None
+    browser_options = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(cls.site)
+        try:
+            cls.browser = Browser(**cls.browser_options)
+        except Exception:
+            cls.server.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
 
 
 def describe_difference(got, want):
