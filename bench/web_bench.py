@@ -39,8 +39,10 @@ import gzip
 import os
 import random
 import re
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -296,6 +298,54 @@ def level9_games(browser, server, span, verbose):
     return got
 
 
+# A page of nothing but the canvas as the game's page shows it (640 x 480,
+# CSS-scaled twice, pixelated) that puts a band of 24 changed rows on it 8.9
+# times a second, as a keyless level-9 game does: what the browser itself
+# costs for such pictures, whatever the page does.
+CANVAS_ALONE = r"""<!DOCTYPE html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; }
+canvas { display: block; position: absolute; left: 0; top: 0; width: 1280px; height: 960px;
+         image-rendering: pixelated; }
+</style></head><body><canvas id="picture" width="640" height="480"></canvas><script>
+const context = document.getElementById("picture").getContext("2d");
+const picture = context.createImageData(640, 480);
+for (let i = 3; i < picture.data.length; i += 4) picture.data[i] = 255;
+let y = 0;
+function step() {
+  for (let i = y * 2560; i < (y + 24) * 2560; i += 4) picture.data[i] ^= 255;
+  context.putImageData(picture, 0, 0, 0, y, 640, 24);
+  y = (y + 24) % 456;
+  setTimeout(step, 1000 / 8.9);
+}
+setTimeout(step, 100);
+</script></body></html>
+"""
+
+
+def canvas_alone(browser, server, span):
+    """{seconds, ns by group, drawings} of CANVAS_ALONE (server is not used:
+    the page is served from a folder of its own)."""
+    folder = tempfile.mkdtemp(prefix="fourfall-bench-canvas-")
+    try:
+        for name in ("index.js", "index.wasm"):  # what the server wants of a site
+            open(os.path.join(folder, name), "w").close()
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(CANVAS_ALONE)
+        own = web_lib.Server(folder)
+        try:
+            browser.driver.get(own.origin + "/index.html")
+            time.sleep(2)
+            a = Sample(browser.profile)
+            time.sleep(span)
+            b = Sample(browser.profile)
+        finally:
+            own.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": 8.9 * (b.at - a.at),
+            "timers": 8.9 * (b.at - a.at), "games": 0}
+
+
 def first_pictures(browser, server, loads, cached):
     """The first picture's time in ms after navigation, for each load."""
     d = browser.driver
@@ -494,7 +544,9 @@ def main():
         if "cpu" in parts:
             cpu_rows(rows, (("menu", fresh(menu_cpu, a.span), 0.2),
                             ("menu after a key", fresh(menu_cpu, a.span, "2"), 0.2),
-                            ("keyless level 9", fresh(level9_games, a.span, a.verbose), 2)))
+                            ("keyless level 9", fresh(level9_games, a.span, a.verbose), 2),
+                            ("a canvas alone, 24 rows 8.9 times a second",
+                             fresh(canvas_alone, a.span), 2)))
         if "first" in parts:
             first_rows(rows, (("no cache", fresh(first_pictures, a.loads, False)),
                               ("cached", fresh(first_pictures, a.loads, True))))
