@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Makes the README's screenshot of the page: the built site served on
-127.0.0.1, opened in headless Chromium at 1280 x 1024 with a fixed start,
+127.0.0.1, opened in headless Chromium at 800 x 700 with a fixed start,
 the whole page at the menu as the browser shows it.
 
 Usage: /usr/bin/python3 tools/web_screenshot.py [SITE [OUTPUT]]
@@ -29,7 +29,7 @@ def main():
         sys.exit("web_screenshot.py: %s" % e)
     browser = None
     try:
-        browser = web_lib.Browser(size=(1280, 1024))
+        browser = web_lib.Browser(size=(800, 700))
         browser.open(server, start=START)
         # The menu stands from about 1.8 s; its picture then stays as it is.
         time.sleep(3.0)
