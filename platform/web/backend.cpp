@@ -45,7 +45,8 @@ EM_ASYNC_JS(void, WebWaitMs, (double ms), {
     });
 });
 
-// The next key's name into buf: "U+XXXX" for a character, else a key name;
+// The next entry of the page's queue into buf: "U+XXXX" for a character,
+// "code:X" for a key by its code, "page:..." for one of the page's events;
 // 0 when none waits.
 EM_JS(int, WebTakeKey, (char* buf, int size), {
     const page = Module.fourfallPage;
@@ -312,11 +313,18 @@ void EnterKeystroke(uint8_t ch, uint8_t scan) {
     gKeyTaken = true;
 }
 
+// While the program idles, or input is already held, input waits for the
+// held time (set by the first): true when it must wait.
+bool HoldInput() {
+    if (!gIdling && gHeldUs == INT64_MAX) return false;
+    if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
+    return true;
+}
+
 // A replay's keys come from its recording: the player's are left out.
 void EnqueueKeystroke(uint8_t ch, uint8_t scan) {
     if (Replaying()) return;
-    if (gIdling || gHeldUs != INT64_MAX) {
-        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
+    if (HoldInput()) {
         gHeldKeys.push_back({ch, scan});
         return;
     }
@@ -363,8 +371,7 @@ void SaveRecording() {
 // A save asked for while input is held is made when the held input enters,
 // as the window's close is.
 void RequestSave() {
-    if (gIdling || gHeldUs != INT64_MAX) {
-        if (gHeldUs == INT64_MAX) gHeldUs = HeldInputTime(gIdle, WallVirtualUs());
+    if (HoldInput()) {
         gHeldSave = true;
         return;
     }
@@ -472,8 +479,6 @@ void TakeQueue() {
             const std::string_view code = std::string_view(word).substr(5);
             if (FixedKeystroke(code, ch, scan) || KeypadCursorKeystroke(code, ch, scan))
                 EnqueueKeystroke(ch, scan);
-        } else if (KeyFromName(word, ch, scan)) {
-            EnqueueKeystroke(ch, scan);
         }
     }
     TakeRecordingRequest();

@@ -11,7 +11,7 @@ const Fourfall = (function () {
 
   const page = {
     canvas,
-    keys: [],  // key script names and "U+XXXX" characters, for the program
+    keys: [],  // "U+XXXX" characters, "code:X" keys and "page:..." events, for the program
     wake: null,  // set while the program waits; resolves its wait
     // A message instead of the picture ("" shows the picture again).
     say(text) {
