@@ -68,7 +68,7 @@ aims() {
     case "$1" in
         score_file) echo menus/high_scores.cpp platform/files.cpp ui/text_field.cpp ;;
         key_script) echo platform/headless/backend.cpp platform/keyboard.cpp ;;
-        recording) echo platform/recording.cpp platform/key_names.cpp ;;
+        recording) echo platform/recording_reader.cpp platform/recording_writer.cpp platform/key_names.cpp ;;
     esac
 }
 

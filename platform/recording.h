@@ -33,6 +33,10 @@ struct Recording {
 // A larger score table is not recorded.
 constexpr size_t MaxRecordedTable = 1 << 20;
 
+// The first line of a recording in the one format this program reads and
+// writes.
+inline constexpr char kRecordingMagic[] = "fourfall recording 1";
+
 // What the reader takes (docs/recording.md). The longest session a player
 // could record, hours of fast play, fits with room to spare, and the largest
 // recording it takes replays headless in seconds and in little memory.
