@@ -132,6 +132,11 @@ size_t FirstLateKey(int64_t& lateUs);
 // in it.
 bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
                        const std::string& keepAs, std::string& error);
+// The table's part of it, shared with the page's own replay folder: lays the
+// recorded table down at path, in a folder new to the replay, as a file of its
+// bytes, nothing, or for an unusable one the link that points nowhere. False
+// with the error in err.
+bool LayRecordedTable(const Recording& r, const std::string& path, int& err);
 
 // For the headless runner, before EnterReplayFolder: SIGTERM, SIGHUP and
 // SIGINT (each unless it was ignored at the start) end the run at once,

@@ -80,6 +80,32 @@ void LeaveReplayFolder() {
 
 }  // namespace
 
+bool LayRecordedTable(const Recording& r, const std::string& path, int& err) {
+    err = 0;
+    if (r.tableUnusable) {
+        // Nothing is ever made at the link's target: the game creates files
+        // only with O_EXCL | O_NOFOLLOW.
+        if (::symlink("no-such-table", path.c_str()) == 0) return true;
+        err = errno;
+        return false;
+    }
+    if (!r.hasTable) return true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    size_t done = 0;
+    while (fd >= 0 && done < r.table.size()) {
+        const ssize_t n = ::write(fd, r.table.data() + done, r.table.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    err = errno;
+    bool ok = fd >= 0 && done == r.table.size();
+    if (fd >= 0 && ::close(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 bool EnterReplayFolder(const char* program, const Recording& r, const std::string& tableName,
                        const std::string& keepAs, std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
@@ -108,34 +134,13 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
     gReplayTable = tableName;
     gReplayKeepAs = keepAs;
     std::atexit(LeaveReplayFolder);
-    if (r.tableUnusable) {
-        // Nothing is ever made at the link's target: the game creates files
-        // only with O_EXCL | O_NOFOLLOW.
-        const std::string path = gReplayFolder + "/" + tableName;
-        if (::symlink("no-such-table", path.c_str()) != 0) {
-            error = "cannot make the recorded unusable table " + path + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (r.hasTable) {
-        const std::string path = gReplayFolder + "/" + tableName;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        size_t done = 0;
-        while (fd >= 0 && done < r.table.size()) {
-            const ssize_t n = ::write(fd, r.table.data() + done, r.table.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        int err = errno;
-        bool ok = fd >= 0 && done == r.table.size();
-        if (fd >= 0 && ::close(fd) != 0) {
-            err = errno;
-            ok = false;
-        }
-        if (!ok) {
-            error = "cannot write the recorded table to " + path + ": " + std::strerror(err);
-            return false;
-        }
+    const std::string path = gReplayFolder + "/" + tableName;
+    int err = 0;
+    if (!LayRecordedTable(r, path, err)) {
+        error = r.tableUnusable
+                    ? "cannot make the recorded unusable table " + path + ": " + std::strerror(err)
+                    : "cannot write the recorded table to " + path + ": " + std::strerror(err);
+        return false;
     }
     if (::chdir(gReplayFolder.c_str()) != 0) {
         error = "cannot enter " + gReplayFolder + ": " + std::strerror(errno);

@@ -12,11 +12,11 @@
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
-#include "platform/console.h"
 #include "platform/data_folder.h"
 #include "platform/headless/headless.h"
 #include "platform/key_names.h"
 #include "platform/recording.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ namespace {
     std::string keepAs = tableOut;
     AnchorToCurrentFolder(keepAs);
     EndReplayOnSignals();
-    if (!EnterReplayFolder(line.program, recording, ScoreTableName(), keepAs, error)) {
+    if (!StartReplayInFolder(line.program, std::move(recording), ScoreTableName(), keepAs, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);
     }
@@ -96,9 +96,6 @@ namespace {
         std::atexit(ReportLateKey);
     }
     if (!StartHeadless(options, error)) CommandLineError(line, error);
-    SetStartDateTime(recording.startDays, recording.startTodUs);
-    SetStartupTextMode(3);  // the window's
-    StartReplay(std::move(recording));
     FourfallMain();
 }
 
@@ -222,7 +219,6 @@ int main(int argc, char** argv) {
     }
     EnterDataFolderOrExit(line.program, dataFolder);
     if (!StartHeadless(options, error)) CommandLineError(line, error);
-    SetStartDateTime(days, todUs);
-    SetStartupTextMode(static_cast<uint16_t>(textMode));
+    StartSession(days, todUs, static_cast<uint16_t>(textMode));
     FourfallMain();
 }

@@ -6,16 +6,14 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "frame/frame.h"
 #include "platform/calendar.h"
-#include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/recording.h"
+#include "platform/session.h"
 #include "platform/web/web.h"
 
 // clang-format off
@@ -86,31 +84,22 @@ EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); 
 
 namespace {
 
-// The replay's own folder, in the page's memory, which goes with the page:
-// the recorded table as the program will read it, none, or for an unusable
-// one a link that points nowhere, as fourfall-headless lays it down.
-// (EnterReplayFolder would do the same, but the copy and removal it makes
-// when the run ends would double the program's size in the page.)
+// The replay's own folder, in the page's memory, which goes with the page;
+// the recorded table goes in as in fourfall-headless's (LayRecordedTable).
+// Not EnterReplayFolder: the copy and removal it makes when the run ends
+// would double the program's size in the page.
 bool EnterPageReplayFolder(const Recording& r, std::string& error) {
     const char* folder = "/fourfall-replay";
     if (mkdir(folder, 0700) != 0 || chdir(folder) != 0) {
         error = std::string("cannot make a folder for the replay: ") + std::strerror(errno);
         return false;
     }
-    const std::string table = ScoreTableName();
-    if (r.tableUnusable && symlink("no-such-table", table.c_str()) != 0) {
-        error = std::string("cannot lay down the recorded table: ") + std::strerror(errno);
-        return false;
-    }
-    if (!r.hasTable) return true;
-    std::FILE* file = std::fopen(table.c_str(), "wb");
-    const bool written =
-        file && std::fwrite(r.table.data(), 1, r.table.size(), file) == r.table.size();
-    if ((file && std::fclose(file) != 0) || !written) {
-        error = "cannot lay down the recorded table";
-        return false;
-    }
-    return true;
+    int err = 0;
+    if (LayRecordedTable(r, ScoreTableName(), err)) return true;
+    error = r.tableUnusable
+                ? std::string("cannot lay down the recorded table: ") + std::strerror(err)
+                : "cannot lay down the recorded table";
+    return false;
 }
 
 // A recording opened in the page replays as fourfall --replay plays it: from
@@ -127,8 +116,7 @@ int EnterPageReplay() {
         WebRefuse(("The recording cannot be replayed: " + error).c_str());
         return -1;
     }
-    SetStartDateTime(recording.startDays, recording.startTodUs);
-    StartReplay(std::move(recording));
+    StartReplaySession(std::move(recording));
     WebReplayStarted();
     return 1;
 }
@@ -154,8 +142,7 @@ int main() {
     }
     WebMountFiles("/fourfall");
     if (chdir("/fourfall") != 0) return 1;
-    SetStartDateTime(days, todUs);
-    SetStartupTextMode(3);
+    StartSession(days, todUs);
     const int replay = EnterPageReplay();
     if (replay < 0) return 64;
     // A replay leaves the player's table in IndexedDB alone.

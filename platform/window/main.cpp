@@ -8,11 +8,10 @@
 
 #include "frame/frame.h"
 #include "platform/calendar.h"
-#include "platform/clock.h"
 #include "platform/command_line.h"
-#include "platform/console.h"
 #include "platform/data_folder.h"
 #include "platform/recording.h"
+#include "platform/session.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/window.h"
 #include "platform/window/window_settings.h"
@@ -90,21 +89,14 @@ int main(int argc, char** argv) {
                       static_cast<unsigned>(local.tm_mday));
     const int64_t tod =
         ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + now.tv_nsec / 1000;
-    SetStartDateTime(days, tod);
-    SetStartupTextMode(3);
     if (!replayFile.empty()) {
-        if (!EnterReplayFolder(line.program, recording, ScoreTableName(), "", error))
+        if (!StartReplayInFolder(line.program, std::move(recording), ScoreTableName(), "", error))
             Fail(line, 1, error);
-        SetStartDateTime(recording.startDays, recording.startTodUs);
-        StartReplay(std::move(recording));
-    }
-    if (!recordFile.empty()) {
-        Recording start;
-        start.startDays = days;
-        start.startTodUs = tod;
-        if (!ReadTableForRecording(ScoreTableName(), start, error) ||
-            !StartRecording(recordFile, overwrite, start, error))
+    } else if (!recordFile.empty()) {
+        if (!StartRecordedSession(days, tod, ScoreTableName(), recordFile, overwrite, error))
             Fail(line, 1, error);
+    } else {
+        StartSession(days, tod);
     }
     FourfallMain();
 }
