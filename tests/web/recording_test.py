@@ -208,9 +208,10 @@ class RecordingTest(unittest.TestCase):
         b = self.browser
         self.fresh_page()
         b.keys("Enter 9 wait:300 Space wait:300 Esc wait:300 x wait:1500 P l a y e r Enter")
+        # The table's file stands empty from the name entry until the save.
         player = None
         end = time.time() + 20
-        while player is None and time.time() < end:
+        while not player and time.time() < end:
             player = self.page_file(TABLE)
             time.sleep(0.1)
         self.assertTrue(player, "the player's own game left no table")
