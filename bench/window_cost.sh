@@ -3,7 +3,8 @@
 # (1024 x 768, the window at 640 x 480): CPU (utime + stime of the process)
 # and wake-ups (voluntary and involuntary context switches of all its
 # threads, from /proc/PID/task/*/status) over SECONDS (20 unless given) in
-# each case; the threads that woke; then the latency of keys and tones from
+# each case (one with SDL's ALSA driver and no sound card, after a tone);
+# the threads that woke; then the latency of keys and tones from
 # the window's timing log (FOURFALL_TIMING_LOG).
 # With PACE (build/bench/fourfall_window_pace) it also plays a whole keyless
 # game at level 9 and one at level 1 and prints their wall / virtual ratio.
@@ -80,6 +81,16 @@ measure "game, level 1, no key" "$SPAN"
 fresh_game
 send_keys 9 Return && sleep 1
 measure "game, level 9, no key" 9.5
+
+# ALSA with no sound card, the way a machine without one runs the game: the
+# first tone finds no device, and the audio subsystem goes with it, so that
+# SDL's hot-plug thread (which wakes every 100 ms while the subsystem is up)
+# wakes nothing on the final score's box that waits for a key.
+SDL_AUDIODRIVER=alsa fresh_game
+send_keys s Return && sleep 1
+send_keys space && sleep 1
+send_keys Escape && sleep 1
+measure "score box, ALSA, no card" "$SPAN"
 
 # Keys and tones: a game at level 1 with sound on; a move key every 0.4 s
 # and a drop every 2 s. The log has "key WALL", "present WALL VIRTUAL" and

@@ -17,7 +17,11 @@
 # never another backend's; the shared services include no backend's folder. SDL
 # stays inside platform/window/ and libpng inside platform/headless/. The
 # program above platform/ sees the services only, never the seam, the presenter
-# or a backend's folder. tests/ and bench/ stand outside the layers.
+# or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
+# backends that keep to a wall clock: only they and the machine include its
+# host interface (pacing_host.h), only the machine its parts (pacing_parts.h),
+# and the headless folder none of it. The machine and the speaker's synth
+# (square_wave) include no backend. tests/ and bench/ stand outside the layers.
 #
 # Usage: layers_test.sh SOURCE_DIR. Checks the tree, then checks that the
 # check itself catches each kind of fault in a small made-up tree.
@@ -28,7 +32,8 @@ ENTRY_POINTS=(platform/window/main.cpp platform/headless/main.cpp platform/web/m
 # The folders of the backends inside platform/, and the headers in platform/
 # itself that only the backends include.
 BACKEND_FOLDERS=(window headless web)
-BACKEND_HEADERS=(platform/backend.h platform/presenter.h)
+BACKEND_HEADERS=(platform/backend.h platform/presenter.h platform/pacing.h platform/pacing_host.h
+    platform/pacing_parts.h platform/square_wave.h)
 
 # Prints one line per fault in the tree at $1; returns 1 when there is any.
 check_tree() {
@@ -67,6 +72,18 @@ check_tree() {
             if (!quoted || index(target, "/") == 0) next
             to = target; sub(/\/.*/, "", to)
             theirs = backend_of(target)
+            machine = rel ~ /^platform\/pacing[a-z_]*\.(cpp|h)$/
+            if (target ~ /^platform\/pacing(_host|_parts)?\.h$/) {
+                if (own == "headless") {
+                    fault(rel ": includes " target "; the headless runner has no pacing machine"); next
+                }
+                if (target == "platform/pacing_host.h" && own != "window" && own != "web" && !machine) {
+                    fault(rel ": includes " target "; only the wall-clock backends and the machine include the host interface"); next
+                }
+                if (target == "platform/pacing_parts.h" && !machine) {
+                    fault(rel ": includes " target "; the machine alone includes its parts"); next
+                }
+            }
             if (!(to in rank)) fault(rel ": includes " target ", from a folder that has no place in the layers")
             else if (rank[to] > rank[layer]) {
                 if (!((rel in entry) && to == "frame")) fault(rel ": includes " target "; " layer "/ is below " to "/")
@@ -109,6 +126,9 @@ make_tree() {
         >"$work/tree/platform/headless/main.cpp"
     printf '#include <png.h>\n#include "platform/graphics.h"\n' >"$work/tree/platform/headless/screen_png.cpp"
     printf '#include "graphics.h"\n' >"$work/tree/platform/presenter.cpp"
+    printf '#include "platform/pacing_host.h"\n#include "platform/pacing_parts.h"\n' >"$work/tree/platform/pacing.cpp"
+    printf '#include "platform/pacing.h"\n#include "platform/pacing_host.h"\n' >"$work/tree/platform/web/backend.cpp"
+    printf '#include "platform/square_wave.h"\n#include "platform/pacing_host.h"\n' >>"$work/tree/platform/window/backend.cpp"
     printf '#include "state/shared_state.h"\n#include "platform/graphics.h"\n' >"$work/tree/ui/boxes.cpp"
     printf '#include "ui/boxes.h"\n#include "state/shared_state.h"\n' >"$work/tree/game/drawing.cpp"
     printf '#include "game/play_game.h"\n' >"$work/tree/menus/main_menu.cpp"
@@ -142,6 +162,13 @@ faulty=(
     'platform/web/backend.cpp|#include "frame/frame.h"'
     'platform/web/backend.cpp|#include <SDL.h>'
     'game/play_game.cpp|#include "audio/mixer.h"'
+    'platform/headless/backend.cpp|#include "platform/pacing.h"'
+    'platform/headless/backend.cpp|#include "platform/pacing_host.h"'
+    'platform/presenter.cpp|#include "platform/pacing_host.h"'
+    'platform/window/backend.cpp|#include "platform/pacing_parts.h"'
+    'platform/pacing.cpp|#include "platform/window/window_parts.h"'
+    'platform/square_wave.cpp|#include "platform/web/page_calls.h"'
+    'game/play_game.cpp|#include "platform/pacing.h"'
 )
 for fault in "${faulty[@]}"; do
     make_tree

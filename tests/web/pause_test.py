@@ -218,10 +218,9 @@ class PauseTest(web_lib.PageTestCase):
             b.keys("x wait:300 i wait:300 Esc wait:500")
             self.assertEqual(d.execute_script("return audioContexts.length"), 0)
             state = "return audioContexts.length === 1 && audioContexts[0].state === '%s'"
-            # A tone (the game sounds only for full rows: the program's own
-            # call, made here) makes the audio context and runs it.
-            tone = "Fourfall.sound(performance.now() * 1000, performance.now() * 1000, %d)"
-            d.execute_script(tone % 440)
+            # A landing's tone, with the sound on, makes the audio context and
+            # runs it; the next piece takes seconds to fall at level 1.
+            b.keys("s Enter wait:1500 Space")
             b.wait_for(state % "running", 10, "a tone did not start the audio")
             b.keys("Pause")
             b.wait_for("return Fourfall.paused", 10, "no pause")
@@ -232,10 +231,9 @@ class PauseTest(web_lib.PageTestCase):
             self.assertTrue(d.execute_script(state % "suspended"), "Shift started the audio")
             b.keys("Pause")
             b.wait_for("return !Fourfall.paused", 10, "the pause did not end")
-            d.execute_script(tone % 440)
+            b.keys("wait:300 Space")
             b.wait_for(state % "running", 10, "the audio did not go on after the pause")
-            # A second of silence suspends it again.
-            d.execute_script(tone % 0)
+            # A second of silence after the landing suspends it again.
             time.sleep(0.5)
             self.assertTrue(d.execute_script(state % "running"), "suspended before a second")
             b.wait_for(state % "suspended", 10, "the audio runs on in silence")

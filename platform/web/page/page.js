@@ -28,7 +28,6 @@ const Fourfall = (function () {
       picture.data.set(rgba, first * 640 * 4);
       context.putImageData(picture, 0, 0, 0, first, 640, last - first + 1);
     },
-    sound(us, wallUs, hz) {},  // sound.js plays it
     refuse(text) { page.say(text); },
     ended(code) {
       page.say(code === 0 ? "Fourfall has ended. Reload the page to play again."

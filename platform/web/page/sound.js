@@ -1,17 +1,17 @@
-// The speaker through WebAudio: one square wave, its changes placed on the
-// audio clock from their virtual times, each sound anchored anew after
-// silence. The audio context is made at the first tone and suspended after
-// a second of silence, as the window closes its audio device: with the
-// sound off (as every session starts) or between sounds the browser renders
-// nothing. Browsers let a page sound only after a key, click or tap; a tone
-// before one waits for it.
+// The speaker through WebAudio: one square wave. The program places each
+// change on the audio clock itself (it reads the clock here and sets the
+// change at the time it chose), as the window places its changes on its
+// stream's samples. The audio context is made at the first tone and
+// suspended when the program says the speaker has been quiet a while, as the
+// window closes its audio device: with the sound off (as every session
+// starts) or between sounds the browser renders nothing. Browsers let a page
+// sound only after a key, click or tap; a tone before one waits for it.
 "use strict";
 (function () {
   let audio = null, oscillator = null, gain = null;
-  let anchored = false, anchorT = 0, anchorUs = 0, lastHz = 0, lastT = 0;
+  let lastHz = 0, lastT = 0;
   let paused = false;  // suspended by a pause
-  let quietTimer = 0;
-  const quietS = 1;
+  let placed = [];     // the changes set ahead: {t, hz}
 
   function makeAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -30,53 +30,64 @@
     if (audio && audio.state === "suspended" && !paused) audio.resume();
   }
 
-  // Suspends the context once the speaker has been off for quietS.
-  function suspendWhenQuiet() {
-    clearTimeout(quietTimer);
-    quietTimer = setTimeout(() => {
-      quietTimer = 0;
-      if (lastHz !== 0) return;
-      if (lastT + quietS > audio.currentTime) return suspendWhenQuiet();
-      if (audio.state === "running") audio.suspend();
-      anchored = false;
-    }, Math.max(0, (lastT - audio.currentTime + quietS) * 1000));
-  }
-
-  function sound(us, wallUs, hz) {
-    if (!audio) {
-      if (!hz || !makeAudio()) return;
-    }
-    if (hz) wake();
-    const now = audio.currentTime;
-    let t = anchorT + (us - anchorUs) / 1e6;
-    const quiet = lastHz === 0 && lastT <= now;
-    if (!anchored || (quiet && hz) || t < now || t > now + 1) {
-      anchored = true;
-      const early = Math.min(Math.max((us - wallUs) / 1e6, 0), 0.05);
-      anchorT = now + 0.026 + early;
-      anchorUs = us;
-      t = anchorT;
-    }
+  function set(t, hz) {
     if (hz) oscillator.frequency.setValueAtTime(hz, t);
     gain.gain.setValueAtTime(hz ? 0.08 : 0, t);
+  }
+
+  // The audio clock's now in microseconds, or -1 without audio; a tone makes
+  // the audio first. quiet: silent, with no change still to come.
+  function now(hz) {
+    if (!audio && (!hz || !makeAudio())) return {us: -1, quiet: true};
+    if (hz) wake();
+    const t = audio.currentTime;
+    return {us: t * 1e6, quiet: lastHz === 0 && lastT <= t};
+  }
+
+  function setTone(us, hz) {
+    const t = us / 1e6;
+    set(t, hz);
     lastHz = hz;
     lastT = t;
-    if (!hz) suspendWhenQuiet();
+    placed = placed.filter(c => c.t > audio.currentTime);
+    placed.push({t, hz});
+  }
+
+  // A picture shown ahead of its time takes the tones not yet sounding with it.
+  function pullTones(us, soonestUs) {
+    if (!audio) return;
+    const t = audio.currentTime;
+    placed = placed.filter(c => c.t > t);
+    if (!placed.length) return;
+    oscillator.frequency.cancelScheduledValues(t);
+    gain.gain.cancelScheduledValues(t);
+    for (const c of placed) {
+      c.t = Math.max(c.t - us / 1e6, t + soonestUs / 1e6);
+      set(c.t, c.hz);
+    }
+    lastT = placed[placed.length - 1].t;
+  }
+
+  // Suspends the context once every change has sounded.
+  function quiet() {
+    if (!audio) return true;
+    if (lastHz !== 0 || lastT > audio.currentTime) return false;
+    if (audio.state === "running") audio.suspend();
+    return true;
   }
 
   // A pause silences the speaker at once, tones already placed ahead too,
-  // and stops the audio clock, whose thread would run on for nothing; the
-  // next sound anchors anew.
+  // and stops the audio clock, whose thread would run on for nothing.
   function pauseSound(on) {
     if (!audio) return;
     if (on) {
-      const now = audio.currentTime;
-      oscillator.frequency.cancelScheduledValues(now);
-      gain.gain.cancelScheduledValues(now);
-      gain.gain.setValueAtTime(0, now);
-      anchored = false;
+      const t = audio.currentTime;
+      oscillator.frequency.cancelScheduledValues(t);
+      gain.gain.cancelScheduledValues(t);
+      gain.gain.setValueAtTime(0, t);
+      placed = [];
       lastHz = 0;
-      lastT = now;
+      lastT = t;
       if (audio.state === "running") {
         paused = true;
         audio.suspend();
@@ -88,6 +99,5 @@
 
   // A tone that came before the first gesture sounds from it on.
   Fourfall.gestureHooks.push(() => { if (lastHz) wake(); });
-  Fourfall.sound = sound;
-  Fourfall.pauseSound = pauseSound;
+  Object.assign(Fourfall, {audioNow: now, setTone, pullTones, quietAudio: quiet, pauseSound});
 })();

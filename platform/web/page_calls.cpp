@@ -1,0 +1,141 @@
+// Every call of the web backend into the page's scripts (page_calls.h).
+#include "platform/web/page_calls.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(double, WebNowMs, (), { return performance.now(); });
+
+EM_ASYNC_JS(void, WebWaitMsAsync, (double ms), {
+    const page = Module.fourfallPage;
+    if (page.keys.length) return;
+    await new Promise(resolve => {
+        let timer = 0;
+        page.wake = () => { page.wake = null; if (timer) clearTimeout(timer); resolve(); };
+        if (ms >= 0) timer = setTimeout(page.wake, ms);
+    });
+});
+
+EM_JS(int, WebTakeKey, (char* buf, int size), {
+    const page = Module.fourfallPage;
+    if (!page.keys.length) return 0;
+    const name = page.keys.shift();
+    stringToUTF8(name, buf, size);
+    return lengthBytesUTF8(name);
+});
+
+EM_JS(void, WebSetKeyCodes, (const char* fixed, const char* keypad), {
+    const page = Module.fourfallPage;
+    for (const code of UTF8ToString(fixed).split(" ")) page.fixedCodes.add(code);
+    for (const code of UTF8ToString(keypad).split(" ")) page.keypadCodes.add(code);
+});
+
+EM_JS(void, WebShowPicture, (const uint8_t* rgba, int first, int last), {
+    const row = 640 * 4;
+    Module.fourfallPage.show(HEAPU8.subarray(rgba + first * row, rgba + (last + 1) * row), first,
+                             last);
+});
+
+EM_JS(void, WebShowPaused, (int on), {
+    const page = Module.fourfallPage;
+    page.paused = !!on;
+    page.pauseSound(!!on);
+});
+
+EM_JS(double, WebAudioNow, (int hz, int* quiet), {
+    const now = Module.fourfallPage.audioNow(hz);
+    HEAP32[quiet >> 2] = now.quiet ? 1 : 0;
+    return now.us;
+});
+
+EM_JS(void, WebSetTone, (double us, int hz), { Module.fourfallPage.setTone(us, hz); });
+
+EM_JS(void, WebPullTones, (double us, double soonestUs), {
+    Module.fourfallPage.pullTones(us, soonestUs);
+});
+
+EM_JS(int, WebQuietAudio, (), { return Module.fourfallPage.quietAudio() ? 1 : 0; });
+
+// Writes the folder's files to IndexedDB and waits until they are there; for
+// a browser whose tabs take no turns (no Web Locks), as the table changed.
+EM_ASYNC_JS(void, WebSaveFilesAsync, (), {
+    const storage = Module.fourfallPage.storage;
+    if (storage.refused || storage.takesTurns()) return;
+    storage.stamp();
+    await new Promise(resolve => FS.syncfs(false, err => {
+        if (err) console.warn("fourfall: the score table could not be kept: " + err);
+        resolve();
+    }));
+    storage.keep();
+});
+
+// A save's turn (storage.js holds the lock): the folder is read again from
+// IndexedDB, so that the file service merges its record with what the other
+// tabs saved. Its fsyncs write the folder back within the turn.
+EM_ASYNC_JS(void, WebBeginTurnAsync, (), {
+    const storage = Module.fourfallPage.storage;
+    if (!storage.takesTurns() || storage.holding()) return;
+    await storage.lock();
+    await new Promise(resolve => FS.syncfs(true, err => {
+        if (err) console.warn("fourfall: the stored score table could not be read: " + err);
+        resolve();
+    }));
+});
+
+// The turn's end: the folder is written to IndexedDB, then the lock let go.
+EM_ASYNC_JS(void, WebEndTurnAsync, (), {
+    const storage = Module.fourfallPage.storage;
+    if (!storage.holding()) return;
+    storage.stamp();
+    await new Promise(resolve => FS.syncfs(false, err => {
+        if (err) console.warn("fourfall: the score table could not be kept: " + err);
+        resolve();
+    }));
+    storage.keep();
+    storage.unlock();
+});
+
+EM_JS(int, WebRecordingRequest, (), {
+    const recordings = Module.fourfallPage.recordings;
+    const asked = recordings.request;
+    recordings.request = null;
+    if (!asked) return -1;
+    if (asked === "save") return -2;
+    recordings.opened = asked;
+    return asked.bytes.length;
+});
+
+// The opened file's bytes into the file at path, its name into name.
+EM_JS(void, WebTakeOpened, (const char* path, char* name, int nameSize), {
+    const opened = Module.fourfallPage.recordings.opened;
+    FS.writeFile(UTF8ToString(path), opened.bytes);
+    stringToUTF8(opened.name, name, nameSize);
+});
+
+// The opened file replays once the page has started anew.
+EM_JS(void, WebReplayAnew, (), { Module.fourfallPage.recordings.replayAnew(); });
+
+EM_JS(void, WebRecordingRefused, (const char* why), {
+    Module.fourfallPage.recordings.note(UTF8ToString(why));
+});
+
+EM_JS(void, WebDownload, (const char* text, int size), {
+    Module.fourfallPage.recordings.download(HEAPU8.slice(text, text + size));
+});
+
+// The replay's keys are over: the page says so and offers to play.
+EM_JS(void, WebReplayOver, (), { Module.fourfallPage.recordings.over(); });
+
+// The limit of a file the page reads for a replay: past it the reader
+// refuses it unread.
+EM_JS(void, WebRecordingLimit, (double bytes), { Module.fourfallPage.recordings.limit = bytes; });
+
+EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
+// clang-format on
+
+// An EM_ASYNC_JS call is imported under a name of its own, which only its
+// own file can call by its C name: the others call these.
+void WebWaitMs(double ms) { WebWaitMsAsync(ms); }
+void WebSaveFiles() { WebSaveFilesAsync(); }
+void WebBeginTurn() { WebBeginTurnAsync(); }
+void WebEndTurn() { WebEndTurnAsync(); }

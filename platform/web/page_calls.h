@@ -1,0 +1,61 @@
+// The page's side of the web backend: every call into the page's scripts
+// (page_calls.cpp). Each returns at once unless it says it waits.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// --- The clocks and the waits
+double WebNowMs();
+// Waits up to ms (negative: no limit) for a key; returns at once when one waits.
+void WebWaitMs(double ms);
+// The next entry of the page's queue into buf: "U+XXXX" for a character,
+// "code:X" for a key by its code, "page:..." for one of the page's events;
+// 0 when none waits.
+int WebTakeKey(char* buf, int size);
+// The codes of the keys the page takes by code (platform/key_names.h).
+void WebSetKeyCodes(const char* fixed, const char* keypad);
+
+// --- The picture: rows first..last (RGBA, 640 a row) onto the canvas.
+void WebShowPicture(const uint8_t* rgba, int first, int last);
+// The pause as the page knows it; the speaker is silent through it.
+void WebShowPaused(int on);
+
+// --- The speaker (page/sound.js)
+// The audio clock's now in microseconds, the audio made first for a tone
+// (hz not 0); -1 when there is none. quiet: silent with no change to come.
+double WebAudioNow(int hz, int* quiet);
+// The speaker changes to hz at audio time us.
+void WebSetTone(double us, int hz);
+// The changes still to come us earlier, none sooner than soonestUs from now.
+void WebPullTones(double us, double soonestUs);
+// Suspends the audio once every change has sounded; false while some play.
+int WebQuietAudio();
+
+// --- The score table (page/storage.js)
+void WebSaveFiles();
+void WebBeginTurn();
+void WebEndTurn();
+
+// --- Recordings (page/recording.js)
+// What the page asks of them since the last look: -1 nothing, -2 a save,
+// else the size of the file opened for a replay.
+int WebRecordingRequest();
+void WebTakeOpened(const char* path, char* name, int nameSize);
+void WebReplayAnew();
+void WebRecordingRefused(const char* why);
+void WebDownload(const char* text, int size);
+void WebReplayOver();
+void WebRecordingLimit(double bytes);
+
+// --- The start (main.cpp)
+int WebStartParameter(char* buf, int size);
+void WebLocalTime(int32_t* date, double* todUs);
+void WebMountFiles(const char* folder);
+void WebRefuse(const char* message);
+int WebPendingReplaySize();
+void WebTakePendingReplay(char* buf, int size);
+void WebReplayStarted();
+
+void WebEnded(int code);
+}
