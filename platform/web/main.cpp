@@ -1,6 +1,5 @@
 // fourfall in a web page: the start time from the page's address or the
 // browser's clock, the score table in IndexedDB.
-#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,73 +13,8 @@
 #include "platform/calendar.h"
 #include "platform/recording.h"
 #include "platform/session.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/web.h"
-
-// clang-format off
-// The start query parameter into buf ("" when there is none); false when it
-// does not fit.
-EM_JS(int, WebStartParameter, (char* buf, int size), {
-    const value = new URLSearchParams(location.search).get("start") || "";
-    if (lengthBytesUTF8(value) + 1 > size) return 0;
-    stringToUTF8(value, buf, size);
-    return 1;
-});
-
-// The browser's local date and time: year, month, day, and the time of day in
-// microseconds.
-EM_JS(void, WebLocalTime, (int32_t* date, double* todUs), {
-    const now = new Date();
-    HEAP32[date >> 2] = now.getFullYear();
-    HEAP32[(date >> 2) + 1] = now.getMonth() + 1;
-    HEAP32[(date >> 2) + 2] = now.getDate();
-    HEAPF64[todUs >> 3] = (((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) *
-                           1000 + now.getMilliseconds()) * 1000;
-});
-
-// The score table's folder, kept in IndexedDB, read back before the game
-// starts. A browser without IndexedDB, or one that will not open it (a
-// private window), has the folder in memory for this visit: the file
-// service's fsync writes an IndexedDB folder back, and would fail there.
-EM_ASYNC_JS(void, WebMountFiles, (const char* folder), {
-    const path = UTF8ToString(folder);
-    const storage = Module.fourfallPage.storage;
-    const inMemory = () => {
-        FS.mount(MEMFS, {}, path);
-        storage.refuse();
-    };
-    FS.mkdir(path);
-    if (!storage.present()) return inMemory();
-    FS.mount(IDBFS, {}, path);
-    storage.folder = path;
-    await new Promise(resolve => FS.syncfs(true, err => {
-        if (err) {
-            console.warn("fourfall: the score table cannot be stored: " + err);
-            FS.unmount(path);
-            storage.folder = "";
-            inMemory();
-        }
-        resolve();
-    }));
-});
-
-EM_JS(void, WebRefuse, (const char* message), {
-    Module.fourfallPage.refuse(UTF8ToString(message));
-});
-
-// A recording opened before the page started anew: its size, -1 when none waits.
-EM_JS(int, WebPendingReplaySize, (), {
-    const bytes = Module.fourfallPage.recordings.pending;
-    return bytes ? bytes.length : -1;
-});
-
-EM_JS(void, WebTakePendingReplay, (char* buf, int size), {
-    const recordings = Module.fourfallPage.recordings;
-    HEAPU8.set(recordings.pending.subarray(0, size), buf);
-    recordings.pending = null;
-});
-
-EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); });
-// clang-format on
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/pacing.h"
 #include "platform/recording.h"
+#include "platform/session.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web.h"
 #include "platform/web/web_parts.h"
@@ -88,11 +89,7 @@ void StartPageRecordings(bool replaying, const std::string& scoreTable, int64_t 
         gNotRecordedWhy = "a replay is not recorded.";
         return;
     }
-    Recording start;
-    start.startDays = days;
-    start.startTodUs = todUs;
     std::string error;
-    gRecording = ReadTableForRecording(scoreTable, start, error) &&
-                 StartRecording(kSessionFile, true, start, error);
+    gRecording = StartRecordedSession(days, todUs, scoreTable, kSessionFile, true, error);
     if (!gRecording) gNotRecordedWhy = error;
 }

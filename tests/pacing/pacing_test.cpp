@@ -21,7 +21,7 @@ namespace {
 
 enum class Event { Key, Pause, EndPause };
 struct Scripted {
-    int64_t wallUs;
+    int64_t wallUs;  // cppcheck-suppress unusedStructMember ; read through the deque
     Event what;
     uint8_t ch = 0;
 };
@@ -29,14 +29,10 @@ struct Scripted {
 // The host.
 int64_t gWall = 0;
 std::deque<Scripted> gEvents;
-std::vector<int64_t> gWaits;  // the deadline of every wait, in wall time
-std::vector<int64_t> gShown;  // the virtual time of every picture shown
-struct Tone {
-    int64_t us, ticks;
-    uint16_t hz;
-};
-std::vector<Tone> gTones;
-int64_t gAudioNow = 0;  // the audio clock, in its own ticks
+std::vector<int64_t> gWaits;   // the deadline of every wait, in wall time
+std::vector<int64_t> gShown;   // the virtual time of every picture shown
+std::vector<uint16_t> gTones;  // the speaker changes the host was given
+int64_t gAudioNow = 0;         // the audio clock, in its own ticks
 
 // Stops a run that would wait for ever: nothing could end the wait.
 struct Stuck {};
@@ -72,7 +68,8 @@ bool HostTakeEvent() {
 
 void HostShow() { gShown.push_back(VirtualUs()); }
 bool HostTone(int64_t us, uint16_t hz) {
-    gTones.push_back({us, PlaceTone(us, hz, gAudioNow, true), hz});
+    PlaceTone(us, hz, gAudioNow, true);
+    gTones.push_back(hz);
     return true;
 }
 void HostPullTones(int64_t) {}
@@ -216,7 +213,7 @@ TEST(Pacing, AFreeRunShowsNothingSoundsNothingAndWaitsForNothing) {
     EXPECT_FALSE(RunningFree());
     EXPECT_FALSE(gShown.empty());
     ASSERT_FALSE(gTones.empty());
-    EXPECT_EQ(gTones.back().hz, 440);
+    EXPECT_EQ(gTones.back(), 440);
     EXPECT_LE(VirtualUs() - WallVirtualUs(), 17000);
     BackendSound(VirtualUs(), 0);
 }
