@@ -85,12 +85,16 @@ measure "game, level 9, no key" 9.5
 # ALSA with no sound card, the way a machine without one runs the game: the
 # first tone finds no device, and the audio subsystem goes with it, so that
 # SDL's hot-plug thread (which wakes every 100 ms while the subsystem is up)
-# wakes nothing on the final score's box that waits for a key.
+# wakes nothing at the menu after a game's landing: the final score, a name
+# for the table, the table, the menu.
 SDL_AUDIODRIVER=alsa fresh_game
 send_keys s Return && sleep 1
 send_keys space && sleep 1
 send_keys Escape && sleep 1
-measure "score box, ALSA, no card" "$SPAN"
+send_keys x && sleep 2.5
+send_keys a b Return && sleep 1
+send_keys x && sleep 1
+measure "menu after a tone, ALSA, no card" "$SPAN"
 
 # Keys and tones: a game at level 1 with sound on; a move key every 0.4 s
 # and a drop every 2 s. The log has "key WALL", "present WALL VIRTUAL" and
