@@ -4,9 +4,14 @@
 // before the program's script runs.
 "use strict";
 const Fourfall = (function () {
-  const canvas = document.getElementById("picture");
-  const context = canvas.getContext("2d");
+  // The picture as the program draws it, 640 x 480 and out of sight (the
+  // tests read it back), and the view the player sees: the picture scaled
+  // sharply by the program into a canvas of the stage's device pixels.
+  const exact = document.getElementById("picture");
+  const context = exact.getContext("2d");
   const picture = context.createImageData(640, 480);
+  const canvas = document.getElementById("view");
+  const viewContext = canvas.getContext("2d", {alpha: false});
   const message = document.getElementById("message");
 
   const page = {
@@ -28,6 +33,17 @@ const Fourfall = (function () {
       picture.data.set(rgba, first * 640 * 4);
       context.putImageData(picture, 0, 0, 0, first, 640, last - first + 1);
     },
+    // The view's w x h pixels (RGBA, in the program's memory): the rectangle
+    // at x, y of width by height onto its canvas.
+    showView(rgba, w, h, x, y, width, height) {
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+      viewContext.putImageData(new ImageData(rgba, w, h), 0, 0, x, y, width, height);
+    },
+    // layout.js gives the view's size.
+    viewSize() { return {w: 640, h: 480, x: 0, y: 0, sw: 640, sh: 480, wholeNumbers: false}; },
     refuse(text) { page.say(text); },
     ended(code) {
       page.say(code === 0 ? "Fourfall has ended. Reload the page to play again."
