@@ -317,7 +317,7 @@ class OfflineTest(unittest.TestCase):
                            "no message")
                 self.assertEqual(b.message(), message)
                 self.assertFalse(b.driver.execute_script(
-                    "return document.getElementById('picture').offsetWidth"))
+                    "return document.getElementById('view').offsetWidth"))
                 self.assertFalse(b.driver.execute_script("return !!Module.calledRun"))
                 errors = b.console_errors()
                 self.assertEqual([e for e in errors if "Uncaught" in e], [])
@@ -341,7 +341,7 @@ class NoWebAssemblyTest(unittest.TestCase):
             self.assertEqual(b.message(), "Fourfall needs a browser with WebAssembly.")
             b.wait_for("return document.readyState === 'complete'", 10, "the page did not load")
             self.assertFalse(b.driver.execute_script(
-                "return document.getElementById('picture').offsetWidth"))
+                "return document.getElementById('view').offsetWidth"))
             self.assertFalse(b.driver.execute_script("return !!Module.calledRun"))
             self.assertFalse(b.driver.execute_script(
                 "return 'serviceWorker' in navigator && !!navigator.serviceWorker.controller"))

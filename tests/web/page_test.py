@@ -25,7 +25,7 @@ class PageTest(web_lib.PageTestCase):
         b.wait_for("return document.getElementById('message').textContent", 10, "no message")
         self.assertIn("YYYY-MM-DD HH:MM:SS.hh", b.message())
         self.assertFalse(b.driver.execute_script(
-            "return document.getElementById('picture').offsetWidth"))
+            "return document.getElementById('view').offsetWidth"))
 
 
 if __name__ == "__main__":

@@ -173,7 +173,7 @@ class RecordingTest(unittest.TestCase):
         b.driver.execute_script("""
             const recordings = Fourfall.recordings, download = recordings.download;
             recordings.download = bytes => {
-                window.fourfallSaved = Fourfall.canvas.getContext('2d')
+                window.fourfallSaved = document.getElementById('picture').getContext('2d')
                     .getImageData(0, 0, 640, 480).data.slice();
                 download(bytes);
             };""")
@@ -317,7 +317,7 @@ class RecordingTest(unittest.TestCase):
         drop = """
             const data = new DataTransfer();
             data.items.add(new File([arguments[0]], arguments[1]));
-            document.getElementById('picture').dispatchEvent(
+            document.getElementById('view').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
         bad = "fourfall recording 2\n"
         want = self.headless_refusal(self.write("dropped.rec", bad.encode()))
