@@ -99,11 +99,12 @@ function keyButton(k) {
         e.preventDefault();
         Fourfall.gesture();
         Fourfall.push(name());
-        if (!k.repeats) return;
-        // A finger is held by the key it touched; let go of it, so that
-        // sliding off the key ends the repeat.
-        if (button.hasPointerCapture(e.pointerId)) button.releasePointerCapture(e.pointerId);
-        startRepeat(button, e.pointerId, name);
+        if (k.repeats) startRepeat(button, e.pointerId, name);
+    });
+    // The browser holds a finger for the key it touched, just after its
+    // pointerdown; let go of it, so that sliding off the key ends the repeat.
+    button.addEventListener('gotpointercapture', e => {
+        if (k.repeats) e.target.releasePointerCapture(e.pointerId);
     });
     for (const type of ['pointerup', 'pointercancel', 'pointerleave']) {
         button.addEventListener(type, e => {
