@@ -114,7 +114,7 @@ class TouchTest(web_lib.PageTestCase):
                     typed = self.run_js(TAKE_LOG)
                     self.assertEqual(len(typed), 1, "the keyboard's %r" % keys)
                     self.assertEqual(tapped, typed, "the on-screen %r" % label)
-                self.assertEqual(self.focused(), "picture")
+                self.assertEqual(self.focused(), "view")
 
     def test_taps_play_as_the_keys_do(self):
         b = self.browser
@@ -136,7 +136,7 @@ class TouchTest(web_lib.PageTestCase):
                     web_lib.tap(b, on_screen(label))
                 b.wait_for_canvas(web_lib.headless_shot(HEADLESS, MENU + " " + keys + " wait:500"),
                                   10, what)
-                self.assertEqual(self.focused(), "picture")
+                self.assertEqual(self.focused(), "view")
         web_lib.tap(b, on_screen("Space"))
         b.wait_for("return document.getElementById('message').textContent", 10,
                    "a key at the goodbye did not end the program")
@@ -242,7 +242,8 @@ class TouchTest(web_lib.PageTestCase):
                 web_lib.phone(b, *size)
                 b.wait_for("return innerWidth === %d && innerHeight === %d" % size, 5,
                            "the page did not take the size %r" % (size,))
-                stage, picture = web_lib.box(b, "#stage"), web_lib.box(b, "#picture")
+                time.sleep(0.3)  # the view laid out anew
+                stage, picture = web_lib.box(b, "#stage"), web_lib.picture_box(b)
                 buttons = self.run_js(BUTTONS)
                 for label, _, _, *rect in buttons:
                     self.assertGreaterEqual(min(rect[2] - rect[0], rect[3] - rect[1]), 40,
@@ -300,7 +301,7 @@ class TouchTest(web_lib.PageTestCase):
         self.assertEqual(self.run_js(TAKE_LOG), ["U+37"])
         self.assertEqual(self.focused(), "touch-input")
         web_lib.tap(b, "#touch-keyboard")
-        self.assertEqual(self.focused(), "picture")
+        self.assertEqual(self.focused(), "view")
 
     def test_no_keys_without_a_touch_screen(self):
         b = self.browser

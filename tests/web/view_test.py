@@ -16,7 +16,7 @@ VIEW = """
     const x = Math.ceil(t.left * d - 0.01), y = Math.ceil(t.top * d - 0.01);
     return {w: v.width, h: v.height, left: r.left * d, top: r.top * d,
             pageW: Math.round(innerWidth * d), pageH: Math.round(innerHeight * d), x: x, y: y,
-            stageW: Math.floor(t.right * d + 0.01) - x, stageH: Math.floor(t.bottom * d + 0.01) - y,
+            stageW: Math.round(t.right * d) - x, stageH: Math.round(t.bottom * d) - y,
             cssW: r.width * d, cssH: r.height * d};"""
 
 # CSS width, height, device pixels a CSS pixel, a phone (touch screen)

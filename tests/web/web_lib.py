@@ -442,6 +442,16 @@ def picture_layout(window_w, window_h, whole_numbers=False):
     return (window_w - w) // 2, (window_h - h) // 2, w, h
 
 
+def picture_box(browser):
+    """[left, top, right, bottom] of the picture as the page shows it, in CSS
+    pixels: its place in the view's stage part (picture_layout)."""
+    v = browser.driver.execute_script("return Object.assign({d: devicePixelRatio}, "
+                                      "Fourfall.viewSize())")
+    x, y, w, h = picture_layout(v["sw"], v["sh"], v["wholeNumbers"])
+    d = v["d"]
+    return [(v["x"] + x) / d, (v["y"] + y) / d, (v["x"] + x + w) / d, (v["y"] + y + h) / d]
+
+
 def screenshot(browser):
     """The tab as it shows, in device pixels: (width, height, RGB bytes)."""
     shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})

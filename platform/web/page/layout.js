@@ -24,8 +24,8 @@
     const x = Math.ceil(r.left * ratio - 0.01), y = Math.ceil(r.top * ratio - 0.01);
     return {w: Math.max(1, Math.round(window.innerWidth * ratio)),
             h: Math.max(1, Math.round(window.innerHeight * ratio)), x, y,
-            sw: Math.max(1, Math.floor(r.right * ratio + 0.01) - x),
-            sh: Math.max(1, Math.floor(r.bottom * ratio + 0.01) - y), ratio};
+            sw: Math.max(1, Math.round(r.right * ratio) - x),
+            sh: Math.max(1, Math.round(r.bottom * ratio) - y), ratio};
   }
   const same = (a, b) => ["w", "h", "x", "y", "sw", "sh"].every(k => a[k] === b[k]);
   function layOut() {
