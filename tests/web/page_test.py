@@ -5,6 +5,8 @@ browser, the Fullscreen button's label and the loading line."""
 import os
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -40,6 +42,43 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   }
   return put.apply(this, args);
 };"""
+
+
+# A server that sends index.wasm with no Content-Length: HTTP/1.0, the end of
+# the body is the end of the connection.
+NO_LENGTH_SERVER = """import functools, http.server, sys
+class NoLength(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def send_header(self, name, value):
+        if not (name.lower() == 'content-length' and self.path.endswith('.wasm')):
+            super().send_header(name, value)
+h = functools.partial(NoLength, directory=sys.argv[1])
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+"""
+
+
+class NoLengthServer:
+    """The site served as web_lib.Server serves it, index.wasm without its length."""
+
+    def __init__(self, site):
+        self.process = subprocess.Popen([sys.executable, "-c", NO_LENGTH_SERVER, site],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.strip().isdigit():
+            self.stop()
+            raise web_lib.Unavailable("the web server did not start (it said %r)" % line)
+        self.origin = "http://127.0.0.1:%d" % int(line)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
 
 
 class PageTest(web_lib.PageTestCase):
@@ -259,6 +298,12 @@ class PageTest(web_lib.PageTestCase):
     def test_a_loading_line_until_the_first_picture(self):
         b = self.browser
         d = b.driver
+        no_length = NoLengthServer(SITE)
+        cases = [
+            # server, the line's form as the bytes come
+            (self.server, r"Loading Fourfall: (\d+) %"),
+            (no_length, r"Loading Fourfall: (\d+) KB"),
+        ]
         undo = self.with_script(WATCH_LOADING)
         d.execute_cdp_cmd("Network.enable", {})
         # Slow enough that the wasm comes in several pieces.
@@ -266,25 +311,34 @@ class PageTest(web_lib.PageTestCase):
             "offline": False, "latency": 20, "downloadThroughput": 256 * 1024,
             "uploadThroughput": 256 * 1024})
         d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        d.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
         try:
-            self.open_menu()
+            for server, form in cases:
+                with self.subTest(form):
+                    b.open(server)
+                    b.wait_for_canvas(self.menu(), 10, "the menu")
+                    seen = d.execute_script("return loadingSeen")
+                    counts = [int(m.group(1)) for m in (re.fullmatch(form, t) for t in seen) if m]
+                    self.assertGreaterEqual(len(counts), 2, "no progress in %s" % seen)
+                    self.assertEqual(counts, sorted(counts))
+                    if form.endswith("%"):
+                        self.assertEqual(counts[-1], 100)
+                    else:
+                        wasm = os.path.getsize(os.path.join(SITE, "index.wasm"))
+                        self.assertEqual(counts[-1], round(wasm / 1024))
+                    self.assertEqual(seen[-1], "Starting Fourfall")
+                    # Gone by the first picture, and stays gone.
+                    self.assertIsNone(d.execute_script("return loadingAtPicture"))
+                    self.assertIsNone(d.execute_script(
+                        "return document.getElementById('loading')"))
         finally:
             d.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1,
                 "uploadThroughput": -1})
             d.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+            d.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
             undo()
-        seen = d.execute_script("return loadingSeen")
-        percents = [int(m.group(1)) for m in
-                    (re.fullmatch(r"Loading Fourfall: (\d+) %", t) for t in seen) if m]
-        self.assertGreaterEqual(len(percents), 2, "no progress in %s" % seen)
-        self.assertEqual(percents, sorted(percents))
-        self.assertEqual(percents[-1], 100)
-        self.assertEqual(seen[-1], "Starting Fourfall")
-        # Gone by the first picture, and stays gone.
-        self.assertIsNone(d.execute_script("return loadingAtPicture"))
-        self.assertIsNone(d.execute_script("return document.getElementById('loading')"))
-
+            no_length.stop()
 
 if __name__ == "__main__":
     unittest.main()

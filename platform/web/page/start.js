@@ -41,8 +41,8 @@
   // sends them as they are), in KB otherwise.
   const kb = n => Math.round(n / 1024) + " KB";
   function counted(response) {
-    const size = response.headers.get("Content-Encoding") ? 0
-                                                         : Number(response.headers.get("Content-Length")) || 0;
+    const encoded = !!response.headers.get("Content-Encoding");  // its length is not the bytes'
+    const size = encoded ? 0 : Number(response.headers.get("Content-Length")) || 0;
     const reader = response.body.getReader();
     let received = 0;
     return new Response(new ReadableStream({
