@@ -196,13 +196,14 @@ class RecordingTest(unittest.TestCase):
         self.fresh_page()
         # At the menu, which takes none of them: each as the recording names
         # its keystroke. Headless Chromium has Num Lock off: the keypad's 7 is
-        # Home, as in the window; its Enter is Enter.
+        # Home, as in the window; its Enter is Enter. F12 is the browser's.
         b.keys("Tab F1 F12 Left Up PgDn Ins Del KP7 KP0 a Z 5 - + Backspace", pause=0.05)
         recording, _ = self.save()
         keys = [line.split()[2] for line in recording.decode().splitlines()
                 if line.startswith("key ")]
-        self.assertEqual(keys, ["Tab", "F1", "F12", "Left", "Up", "PgDn", "Ins", "Del", "Home",
+        self.assertEqual(keys, ["Tab", "F1", "Left", "Up", "PgDn", "Ins", "Del", "Home",
                                 "Ins", "a", "Z", "5", "-", "+", "Backspace"])
+        self.assertNotIn("F12", keys)
 
     def test_a_window_recording_replays_in_the_page(self):
         b = self.browser

@@ -77,6 +77,7 @@
   fullscreenButton.addEventListener("click", toggleFullscreen);
   document.addEventListener("fullscreenchange", () => {
     fullscreenButton.setAttribute("aria-pressed", fullscreenOn() ? "true" : "false");
+    fullscreenButton.textContent = fullscreenOn() ? "Exit fullscreen" : "Fullscreen";
     layOut();
   });
   // F11 and Alt+Enter toggle it as in the window, where the browser lets
