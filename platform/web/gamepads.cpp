@@ -49,6 +49,9 @@ bool Numbers(const char* at, int32_t& a, int32_t& b) {
     return *end == '\0';
 }
 
+// A hold's number as the page holds it, a non-negative int (-1 is none).
+int HoldNumber(uint32_t hold) { return static_cast<int>(hold & 0x7FFFFFFF); }
+
 void Type(const PadKey& key) {
     if (key.kind == PadKey::Key) EnqueueKeystroke(key.ch, key.scan);
     if (key.kind != PadKey::Name) return;
@@ -66,7 +69,7 @@ void Press(int32_t pad, int32_t button) {
         PadInput held;
         uint32_t hold = 0;
         HeldPadInput(held, hold);
-        WebPadRepeat(static_cast<int>(hold & 0x7FFFFFFF));
+        WebPadRepeat(HoldNumber(hold));
     }
     if (Paused()) {
         EndPause();
@@ -78,8 +81,7 @@ void Press(int32_t pad, int32_t button) {
 void Repeat(int32_t of) {
     PadInput held;
     uint32_t hold = 0;
-    if (HeldPadInput(held, hold) && static_cast<int32_t>(hold & 0x7FFFFFFF) == of && !Paused())
-        Type(MapPadInput(held));
+    if (HeldPadInput(held, hold) && HoldNumber(hold) == of && !Paused()) Type(MapPadInput(held));
 }
 
 }  // namespace
