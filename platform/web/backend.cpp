@@ -216,7 +216,7 @@ bool HostTakeEvent() {
         return false;
     }
     const std::string word(name);
-    if (!TakePageEvent(word)) TakeKey(word);
+    if (!TakePageEvent(word) && !TakePadEvent(word)) TakeKey(word);
     return true;
 }
 
@@ -283,6 +283,7 @@ bool HostMustYield() { return HostWallUs() - gLastYieldUs > kLongestRunUs; }
 
 void StartWebBackend(const std::string& scoreTable) {
     WebSetKeyCodes(FixedKeyCodes().c_str(), KeypadCursorCodes().c_str());
+    StartWebGamepads();
     SetToneClock(kPageToneClock);
     LayOutView();
     KeepScoreTableAt(scoreTable);
