@@ -298,22 +298,42 @@ def level9_games(browser, server, span, verbose):
     return got
 
 
-# A page of nothing but the canvas as the game's page shows it (640 x 480,
-# CSS-scaled twice, pixelated) that puts a band of 24 changed rows on it 8.9
-# times a second, as a keyless level-9 game does: what the browser itself
-# costs for such pictures, whatever the page does.
+# A page of nothing but the canvases as the game's page shows them: the
+# hidden 640 x 480 picture, and the view behind the page at one canvas pixel
+# a device pixel, the picture in the largest 4:3 area above a 38 px line of
+# controls. 8.9 times a second it puts a band of 24 changed rows on the
+# picture and the band they scale to on the view, as a keyless level-9 game
+# does: what the browser itself costs for such pictures, whatever the page
+# does.
 CANVAS_ALONE = r"""<!DOCTYPE html><html><head><style>
-html, body { margin: 0; height: 100%; background: #000; }
-canvas { display: block; position: absolute; left: 0; top: 0; width: 1280px; height: 960px;
-         image-rendering: pixelated; }
-</style></head><body><canvas id="picture" width="640" height="480"></canvas><script>
+html { background: #000; } html, body { margin: 0; height: 100%; overflow: hidden; }
+#picture { display: none; }
+#view { display: block; position: fixed; left: 0; top: 0; z-index: -1;
+        image-rendering: pixelated; }
+</style></head><body><canvas id="picture" width="640" height="480"></canvas>
+<canvas id="view"></canvas><script>
 const context = document.getElementById("picture").getContext("2d");
 const picture = context.createImageData(640, 480);
 for (let i = 3; i < picture.data.length; i += 4) picture.data[i] = 255;
+const view = document.getElementById("view"), d = devicePixelRatio;
+view.width = Math.round(innerWidth * d);
+view.height = Math.round(innerHeight * d);
+view.style.width = view.width / d + "px";
+view.style.height = view.height / d + "px";
+const viewContext = view.getContext("2d", {alpha: false});
+const pixels = viewContext.createImageData(view.width, view.height);
+for (let i = 3; i < pixels.data.length; i += 4) pixels.data[i] = 255;
+const stageH = view.height - Math.round(38 * d);
+const ph = Math.min(stageH, Math.floor(view.width * 3 / 4)), pw = Math.floor(ph * 4 / 3);
+const px = Math.floor((view.width - pw) / 2);
 let y = 0;
 function step() {
   for (let i = y * 2560; i < (y + 24) * 2560; i += 4) picture.data[i] ^= 255;
   context.putImageData(picture, 0, 0, 0, y, 640, 24);
+  const top = Math.floor(y * ph / 480), rows = Math.ceil(24 * ph / 480) + 1;
+  for (let r = top; r < top + rows; r++)
+    for (let x = px; x < px + pw; x++) pixels.data[(r * view.width + x) * 4] ^= 255;
+  viewContext.putImageData(pixels, 0, 0, px, top, pw, rows);
   y = (y + 24) % 456;
   setTimeout(step, 1000 / 8.9);
 }
@@ -503,7 +523,7 @@ def main():
     ap.add_argument("--span", type=float, default=15, help="seconds of each CPU case")
     ap.add_argument("--loads", type=int, default=10, help="loads for the first picture")
     ap.add_argument("--keys", type=int, default=40, help="menu keys and game keys")
-    ap.add_argument("--size", default="1280x1024", help="the browser window's size")
+    ap.add_argument("--size", default="1920x937", help="the browser window's size")
     ap.add_argument("--only", default=",".join(PARTS), help="of " + ",".join(PARTS))
     ap.add_argument("--verbose", action="store_true")
     a = ap.parse_args()
@@ -545,7 +565,7 @@ def main():
             cpu_rows(rows, (("menu", fresh(menu_cpu, a.span), 0.2),
                             ("menu after a key", fresh(menu_cpu, a.span, "2"), 0.2),
                             ("keyless level 9", fresh(level9_games, a.span, a.verbose), 2),
-                            ("a canvas alone, 24 rows 8.9 times a second",
+                            ("the canvases alone, 24 rows 8.9 times a second",
                              fresh(canvas_alone, a.span), 2)))
         if "first" in parts:
             first_rows(rows, (("no cache", fresh(first_pictures, a.loads, False)),

@@ -153,6 +153,7 @@ int SaveEntry() {
         for (int i = 0; i < n; ++i) RecordToBytes(ScoreList[1 + i], bytes + i * ScoreRecordSize);
         const int code = ReplaceFile(name, handle, bytes, static_cast<size_t>(n) * ScoreRecordSize);
         CheckOn(handle, code, code == WriteFault ? WriteFailedText : ReplaceFailedText);
+        NoteTurnRecordName(NameOf(CurrentEntry));
     }
     Check(CloseFile(handle), CloseFailedText);
     return n;

@@ -20,6 +20,7 @@ int gFailNth = 0;    // the open that fails, counted down; 0 is none
 int gFailError = 0;  // the error it fails with
 SaveStepHook gStepHook = nullptr;
 int gWriterHandle = -1;  // the file OpenForWriting holds, until it is closed
+CountedString gTurnRecordName;
 
 // 0 to go on with the step of a save, or the error the test gives it.
 int Step(SaveStep step) { return gStepHook != nullptr ? gStepHook(step) : 0; }
@@ -290,6 +291,7 @@ int CreateFile(const CountedString& name, int& handle) {
 int LockForReading(int handle) { return Lock(handle, LOCK_SH); }
 
 int OpenForWriting(const CountedString& name, int& handle) {
+    gTurnRecordName = CountedString{};
     BackendWriterTurnBegins();
     const int error = OpenAlone(PathOf(name), handle);
     if (error != 0) {
@@ -382,3 +384,7 @@ void FailOpenForTest(int nth, int error) {
 }
 
 void SetSaveStepHookForTest(SaveStepHook hook) { gStepHook = hook; }
+
+void NoteTurnRecordName(const CountedString& name) { gTurnRecordName = name; }
+
+const CountedString& TurnRecordName() { return gTurnRecordName; }

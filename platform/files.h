@@ -50,6 +50,17 @@ int CloseFile(int handle);
 // claimed before the first byte changes.
 int ReplaceFile(const CountedString& name, int handle, const void* data, size_t size);
 
+// The name of the record this writer's turn puts in the table, as the name
+// entry took it, told by the table's code before the file is closed; empty
+// when the turn puts none in (each turn starts without one).
+void NoteTurnRecordName(const CountedString& name);
+
+// --- For the backends ------------------------------------------------------
+
+// The record's name, for BackendWriterTurnEnds: the page keeps the last name
+// entered, for its gamepads' name button.
+const CountedString& TurnRecordName();
+
 // --- For the tests ---------------------------------------------------------
 
 // The opens of files from now on: the one numbered nth (1 is the next) fails

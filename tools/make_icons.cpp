@@ -5,11 +5,14 @@
 // 256 are exact enlargements, the smaller sizes averages.
 //
 // Usage: make_icons DIR NAME SIZE... writes DIR/<SIZE>x<SIZE>/apps/NAME.png;
+// make_icons --maskable DIR NAME SIZE... writes them opaque, for a launcher
+// that cuts its own shape out of them (see Maskable);
 // make_icons --window-icon FILE SIZE writes the pixels of that size as
 // 0xAARRGGBB numbers, row by row, for the window to include as its icon.
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +114,38 @@ std::vector<uint8_t> Resample(const std::vector<Rgba>& source, int size) {
     return out;
 }
 
+// An icon a launcher may cut into any shape: opaque, on black, the piece
+// within the circle of 40 % of the size about the centre, which every such
+// shape keeps. Enlarged by a whole multiple where one fits, so it stays sharp.
+std::vector<uint8_t> Maskable(const std::vector<Rgba>& source, int size) {
+    double reach = 0;  // the piece's farthest corner from the square's centre
+    for (int y = 0; y < kSource; ++y) {
+        for (int x = 0; x < kSource; ++x) {
+            if (source[y * kSource + x].a == 0) continue;
+            const double dx =
+                std::max(std::abs(x - kSource / 2.0), std::abs(x + 1 - kSource / 2.0));
+            const double dy =
+                std::max(std::abs(y - kSource / 2.0), std::abs(y + 1 - kSource / 2.0));
+            reach = std::max(reach, std::hypot(dx, dy));
+        }
+    }
+    double scale = 0.4 * size / reach;
+    if (scale >= 1) scale = std::floor(scale);
+    const int inner = std::max(1, static_cast<int>(kSource * scale));
+    const std::vector<uint8_t> piece = Resample(source, inner);
+    std::vector<uint8_t> out(static_cast<size_t>(size) * size * 4);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    const int at = (size - inner) / 2;
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            const uint8_t* p = &piece[(static_cast<size_t>(y) * inner + x) * 4];
+            uint8_t* q = &out[(static_cast<size_t>(y + at) * size + x + at) * 4];
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(p[c] * p[3] / 255.0 + 0.5);
+        }
+    }
+    return out;
+}
+
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int size) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -136,9 +171,15 @@ bool WriteInclude(const std::string& path, const std::vector<uint8_t>& rgba) {
 
 int main(int argc, char** argv) {
     const bool include = argc == 4 && std::string(argv[1]) == "--window-icon";
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (maskable) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: make_icons DIR NAME SIZE... | make_icons --window-icon FILE SIZE\n");
+                     "usage: make_icons [--maskable] DIR NAME SIZE... | make_icons --window-icon "
+                     "FILE SIZE\n");
         return 64;
     }
     const std::vector<Rgba> source = DrawSource();
@@ -166,7 +207,9 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         const std::string path = (dir / (std::string(argv[2]) + ".png")).string();
-        if (ec || !WritePng(path, Resample(source, size), size)) {
+        const std::vector<uint8_t> pixels =
+            maskable ? Maskable(source, size) : Resample(source, size);
+        if (ec || !WritePng(path, pixels, size)) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -44,9 +44,91 @@ bool gShownValid = false;
 std::vector<uint8_t> gRgba(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4);
 std::vector<uint32_t> gPausedRgb;
 
-void PutRgba(const uint32_t* palette, const uint8_t* src, size_t from, size_t to) {
+// The picture as the page shows it: scaled sharply (the presenter's rule)
+// into the stage's part of a canvas of the page's size in device pixels,
+// which the page gives with each resize ("page:resize").
+struct View {
+    int w = 0, h = 0;            // the canvas
+    int stageX = 0, stageY = 0;  // the stage's part of it
+    PictureLayout layout;        // in the stage
+    bool wholeNumbers = false;
+    std::vector<uint32_t> rgb;     // the picture in RGB, with the pause's mark
+    std::vector<uint32_t> pixels;  // the canvas's pixels: RGBA where written
+    bool valid = false;            // false: all of it, bars too
+};
+View gView;
+
+// The canvas's pixels in the changed rectangle, from 0xRRGGBB to the RGBA
+// bytes a canvas takes.
+void ToCanvasBytes(PixelRect r) {
+    for (int y = r.y0; y <= r.y1; ++y) {
+        uint32_t* row = &gView.pixels[static_cast<size_t>(y) * gView.w];
+        for (int x = r.x0; x <= r.x1; ++x) {
+            const uint32_t c = row[x];
+            row[x] = 0xff000000u | (c >> 16 & 0xff) | (c & 0xff00) | (c & 0xff) << 16;
+        }
+    }
+}
+
+// Rows first..last of the picture (or all of it, bars too, after a resize)
+// onto the page's view, from the RGB copy rgb.
+void ShowView(const uint32_t* rgb, int first, int last) {
+    View& v = gView;
+    if (v.layout.windowW <= 0 || v.layout.windowH <= 0) return;
+    if (!v.valid) WebShowView(v.pixels.data(), v.w, v.h, 0, 0, v.w - 1, v.h - 1);  // the page's black
+    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
+    v.rgb.resize(n);
+    std::copy(rgb + static_cast<size_t>(first) * ScreenWidth,
+              rgb + static_cast<size_t>(last + 1) * ScreenWidth,
+              v.rgb.begin() + static_cast<long>(first) * ScreenWidth);
+    if (!v.valid) {
+        first = 0;
+        last = ScreenHeight - 1;
+    }
+    uint32_t* stage = &v.pixels[static_cast<size_t>(v.stageY) * v.w + v.stageX];
+    PixelRect r = ScalePicture(v.layout, v.rgb.data(), {0, first, ScreenWidth - 1, last}, !v.valid,
+                               stage, v.w);
+    v.valid = true;
+    if (r.x0 > r.x1 || r.y0 > r.y1) return;
+    r = {r.x0 + v.stageX, r.y0 + v.stageY, r.x1 + v.stageX, r.y1 + v.stageY};
+    ToCanvasBytes(r);
+    WebShowView(v.pixels.data(), v.w, v.h, r.x0, r.y0, r.x1, r.y1);
+}
+
+// The page's stage changed its size (or the scaling rule): the view is laid
+// out anew and drawn whole.
+void LayOutView() {
+    int size[7] = {};
+    WebViewSize(size);
+    View& v = gView;
+    const int w = std::max(size[0], 1), h = std::max(size[1], 1);
+    // The stage's part, inside the canvas.
+    const int x = std::clamp(size[2], 0, w - 1), y = std::clamp(size[3], 0, h - 1);
+    const int sw = std::clamp(size[4], 0, w - x), sh = std::clamp(size[5], 0, h - y);
+    const bool whole = size[6] != 0;
+    if (w == v.w && h == v.h && x == v.stageX && y == v.stageY && sw == v.layout.windowW &&
+        sh == v.layout.windowH && whole == v.wholeNumbers && v.valid)
+        return;
+    v.w = w;
+    v.h = h;
+    v.stageX = x;
+    v.stageY = y;
+    v.wholeNumbers = whole;
+    v.layout = LayOutPicture(sw, sh, whole);
+    // Black (and opaque) outside the stage.
+    v.pixels.assign(static_cast<size_t>(w) * h, 0xff000000u);
+    v.valid = false;
+    gShownValid = false;
+    RequestRedraw();
+}
+
+std::vector<uint32_t> gRgb(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+
+// The picture's pixels from..to into RGBA for the 640 x 480 canvas, from
+// their colours (rgb).
+void PutRgba(const uint32_t* rgbs, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-        const uint32_t rgb = palette ? palette[src[i] & 15] : gPausedRgb[i];
+        const uint32_t rgb = rgbs[i];
         gRgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
         gRgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
         gRgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
@@ -64,8 +146,9 @@ void ShowPaused() {
     gPausedRgb.resize(n);
     for (size_t i = 0; i < n; ++i) gPausedRgb[i] = palette[src[i] & 15];
     MarkPaused(gPausedRgb.data());
-    PutRgba(nullptr, src, 0, n);
+    PutRgba(gPausedRgb.data(), 0, n);
     WebShowPicture(gRgba.data(), 0, ScreenHeight - 1);
+    ShowView(gPausedRgb.data(), 0, ScreenHeight - 1);
     gShownValid = false;  // the picture after the pause is drawn whole
 }
 
@@ -84,6 +167,8 @@ bool TakePageEvent(const std::string& word) {
         }
     } else if (word == "page:click" && Paused()) {
         EndPause();
+    } else if (word == "page:resize") {
+        LayOutView();
     }
     return true;
 }
@@ -131,7 +216,7 @@ bool HostTakeEvent() {
         return false;
     }
     const std::string word(name);
-    if (!TakePageEvent(word)) TakeKey(word);
+    if (!TakePageEvent(word) && !TakePadEvent(word)) TakeKey(word);
     return true;
 }
 
@@ -166,9 +251,12 @@ void HostShow() {
         const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
         std::memcpy(&gShownPixels[from], src + from, to - from);
     }
-    PutRgba(palette, src, static_cast<size_t>(first) * ScreenWidth,
-            static_cast<size_t>(last + 1) * ScreenWidth);
+    const size_t from = static_cast<size_t>(first) * ScreenWidth;
+    const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
+    for (size_t i = from; i < to; ++i) gRgb[i] = palette[src[i] & 15];
+    PutRgba(gRgb.data(), from, to);
     WebShowPicture(gRgba.data(), first, last);
+    ShowView(gRgb.data(), first, last);
 }
 
 bool HostTone(int64_t us, uint16_t hz) {
@@ -195,7 +283,9 @@ bool HostMustYield() { return HostWallUs() - gLastYieldUs > kLongestRunUs; }
 
 void StartWebBackend(const std::string& scoreTable) {
     WebSetKeyCodes(FixedKeyCodes().c_str(), KeypadCursorCodes().c_str());
+    StartWebGamepads();
     SetToneClock(kPageToneClock);
+    LayOutView();
     KeepScoreTableAt(scoreTable);
     gLastYieldUs = HostWallUs();
 }

@@ -36,6 +36,16 @@ EM_JS(void, WebShowPicture, (const uint8_t* rgba, int first, int last), {
                              last);
 });
 
+EM_JS(void, WebViewSize, (int* size), {
+    const v = Module.fourfallPage.viewSize();
+    HEAP32.set([v.w, v.h, v.x, v.y, v.sw, v.sh, v.wholeNumbers ? 1 : 0], size >> 2);
+});
+
+EM_JS(void, WebShowView, (const uint32_t* rgba, int w, int h, int x0, int y0, int x1, int y1), {
+    Module.fourfallPage.showView(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h,
+                                 x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+});
+
 EM_JS(void, WebShowPaused, (int on), {
     const page = Module.fourfallPage;
     page.paused = !!on;

@@ -18,6 +18,13 @@ void WebSetKeyCodes(const char* fixed, const char* keypad);
 
 // --- The picture: rows first..last (RGBA, 640 a row) onto the canvas.
 void WebShowPicture(const uint8_t* rgba, int first, int last);
+// The view's size in device pixels, the stage's rectangle in it (the
+// picture's part of the page: left, top, width, height), and whether it
+// scales by whole numbers only.
+void WebViewSize(int* size);
+// The view's pixels (RGBA, w x h) in the rectangle x0..x1, y0..y1 onto its
+// canvas.
+void WebShowView(const uint32_t* rgba, int w, int h, int x0, int y0, int x1, int y1);
 // The pause as the page knows it; the speaker is silent through it.
 void WebShowPaused(int on);
 

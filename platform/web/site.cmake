@@ -28,8 +28,17 @@ foreach(size ${site_icon_sizes})
   list(APPEND copy_icons COMMAND ${CMAKE_COMMAND} -E copy
     ${icon_dir}/${size}x${size}/apps/fourfall.png ${FOURFALL_SITE}/icon-${size}.png)
 endforeach()
+# The manifest's maskable icons, opaque, for launchers that cut their own shape.
+set(site_maskable_sizes 192 512)
+set(maskable_dir ${CMAKE_CURRENT_BINARY_DIR}/icons-maskable)
+foreach(size ${site_maskable_sizes})
+  list(APPEND site_icons ${FOURFALL_SITE}/icon-maskable-${size}.png)
+  list(APPEND copy_icons COMMAND ${CMAKE_COMMAND} -E copy
+    ${maskable_dir}/${size}x${size}/apps/fourfall.png ${FOURFALL_SITE}/icon-maskable-${size}.png)
+endforeach()
 add_custom_command(OUTPUT ${site_icons}
   COMMAND ${make_icons} ${icon_dir} fourfall ${site_icon_sizes}
+  COMMAND ${make_icons} --maskable ${maskable_dir} fourfall ${site_maskable_sizes}
   ${copy_icons}
   DEPENDS fourfall_host_icon_tool ${make_icons} VERBATIM)
 

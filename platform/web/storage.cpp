@@ -43,7 +43,10 @@ void KeepScoreTable() {
 void BackendWriterTurnBegins() {
     if (!Replaying()) WebBeginTurn();
 }
-void BackendWriterTurnEnds() { WebEndTurn(); }
+void BackendWriterTurnEnds() {
+    KeepPadName();
+    WebEndTurn();
+}
 
 // emscripten 3.1.6 declares getrandom (the file service names its saves with
 // it) but has only getentropy, which takes at most 256 bytes.

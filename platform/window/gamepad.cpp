@@ -5,45 +5,6 @@
 
 #include <cstdlib>
 
-#include "platform/key_codes.h"
-
-namespace {
-
-// The name is typed in one go, into a keyboard queue of 15 keystrokes (the
-// name entry holds 20).
-constexpr size_t kNameLength = 15;
-
-constexpr PadKey Char(char c) { return {PadKey::Key, static_cast<uint8_t>(c), 0}; }
-constexpr PadKey Control(uint8_t ch, uint8_t scan) { return {PadKey::Key, ch, scan}; }
-
-// By PadInput. The D-pad moves as the game's keys lie on the keypad, the
-// face buttons drop, erase and switch, and each button types a keystroke of
-// its own, so that all the keys the screens read are there.
-constexpr PadKey kKeys[PadInputCount] = {
-    Char('7'),                             // DpadLeft: left; level 7
-    Char('9'),                             // DpadRight: right; level 9
-    Char('4'),                             // DpadDown: down; level 4
-    Char('8'),                             // DpadUp: rotate; level 8
-    Char(' '),                             // A: drop
-    Control(KeyBackspace, ScanBackspace),  // B: the name entry's erase
-    Char('1'),                             // X: the preview; level 1
-    Char('6'),                             // Y: a level up; level 6
-    Char('-'),                             // LeftShoulder: the block style back
-    Char('+'),                             // RightShoulder: the block style on
-    Char('L'),                             // LeftTrigger: the table; the next kind
-    Char('S'),                             // RightTrigger: sound on or off
-    Control(KeyEscape, ScanEscape),        // Back: the game's end, the quit question
-    Control(KeyEnter, ScanEnter),          // Start: a game, the name's end
-    Char('I'),                             // LeftStick: the help page
-    {PadKey::Name, 0, 0},                  // RightStick: the name
-};
-
-bool Accepted(char c) {
-    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-}  // namespace
-
 const char GamepadNotes[] =
     "Gamepads, any number, plugged in or out at any time, type the game's keys\n"
     "(the digits choose the level in the menu):\n"
@@ -64,16 +25,6 @@ const char GamepadNotes[] =
     "levels 2, 3 and 5 are reached by raising the level in a game (Y), and a\n"
     "name is made of the login name and the characters above.\n"
     "\n";
-
-PadKey MapPadInput(PadInput input) {
-    const auto i = static_cast<size_t>(input);
-    return i < PadInputCount ? kKeys[i] : PadKey{};
-}
-
-bool PadInputRepeats(PadInput input) {
-    return input == PadInput::DpadLeft || input == PadInput::DpadRight ||
-           input == PadInput::DpadDown || input == PadInput::DpadUp;
-}
 
 bool PadInputOfButton(SDL_GameControllerButton button, PadInput& input) {
     switch (button) {
@@ -135,14 +86,6 @@ bool PadInputOfAxis(SDL_GameControllerAxis axis, PadInput& input) {
         default:
             return false;
     }
-}
-
-std::string NameForEntry(const char* name) {
-    std::string out;
-    for (const char* p = name; p && *p && out.size() < kNameLength; ++p) {
-        if (Accepted(*p)) out += *p;
-    }
-    return out;
 }
 
 std::string GamepadName() {

@@ -12,18 +12,10 @@
 
 namespace {
 
-// A held D-pad direction types again after kRepeatDelayMs, then every
-// kRepeatIntervalMs, as a held key does.
-constexpr Uint32 kRepeatDelayMs = 400;
-constexpr Uint32 kRepeatIntervalMs = 50;
-// A trigger counts as pressed past half its travel and as released below a
-// quarter of it, so a trigger held near the mark does not type again and
-// again.
-constexpr Sint16 kTriggerPressed = 16384;
-constexpr Sint16 kTriggerReleased = 8192;
-// While a joystick is present, events are looked for this often: SDL reads
-// joysticks only when it looks, and would look every millisecond.
-constexpr Uint32 kPollMs = 8;
+// The repeat's timings, the triggers' travel and which direction repeats are
+// the shared rule's (platform/gamepad.h). While a joystick is present, events
+// are looked for every PadPollMs: SDL reads joysticks only when it looks, and
+// would look every millisecond.
 // The hook's taps last this long, longer than a pump of the events takes.
 constexpr Uint32 kTapMs = 40;
 
@@ -38,16 +30,10 @@ std::vector<Pad> gPads;
 enum TimerCode : Sint32 { kRepeatTimer = 1, kScriptTimer = 2 };
 Uint32 gTimerEvent = 0;  // from SDL_RegisterEvents; 0 until needed
 
-// The held direction that repeats; generation tells a repeat of this hold
-// from one still queued from an earlier hold.
-struct Held {
-    bool on = false;
-    SDL_JoystickID id = 0;
-    PadInput input = PadInput::DpadLeft;
-    uintptr_t generation = 0;
-    SDL_TimerID timer = 0;
-};
-Held gHeld;
+// The timer of the held direction's repeats; its events carry the number of
+// their hold, which tells a repeat of this hold from one still queued from
+// an earlier hold.
+SDL_TimerID gRepeatTimer = 0;
 
 // --- The test hook ------------------------------------------------------
 // FOURFALL_TEST_GAMEPAD="MS:ACTION ...": at MS milliseconds after the window
@@ -78,7 +64,7 @@ void PushTimerEvent(TimerCode code, void* param) {
 // On SDL's timer thread.
 Uint32 RepeatCallback(Uint32, void* param) {
     PushTimerEvent(kRepeatTimer, param);
-    return kRepeatIntervalMs;
+    return static_cast<Uint32>(PadRepeatIntervalMs);
 }
 Uint32 ScriptCallback(Uint32, void*) {
     PushTimerEvent(kScriptTimer, nullptr);
@@ -199,31 +185,28 @@ void RunScript() {
 
 // --- Presses ------------------------------------------------------------
 
-void StopRepeat() {
-    if (gHeld.timer) SDL_RemoveTimer(gHeld.timer);
-    gHeld.timer = 0;
-    gHeld.on = false;
-    ++gHeld.generation;
+void StopRepeatTimer() {
+    if (gRepeatTimer) SDL_RemoveTimer(gRepeatTimer);
+    gRepeatTimer = 0;
 }
 
 bool Press(SDL_JoystickID id, PadInput input, PadPress& press) {
     press.key = MapPadInput(input);
     press.repeat = false;
-    if (PadInputRepeats(input)) {
-        // The last direction pressed repeats, as the last key pressed does.
-        StopRepeat();
+    if (HoldPadInput(id, input)) {
+        StopRepeatTimer();
         NeedTimerEvent();
-        gHeld.on = true;
-        gHeld.id = id;
-        gHeld.input = input;
-        gHeld.timer =
-            SDL_AddTimer(kRepeatDelayMs, RepeatCallback, reinterpret_cast<void*>(gHeld.generation));
+        PadInput held;
+        uint32_t hold = 0;
+        HeldPadInput(held, hold);
+        gRepeatTimer = SDL_AddTimer(static_cast<Uint32>(PadRepeatDelayMs), RepeatCallback,
+                                    reinterpret_cast<void*>(uintptr_t{hold}));
     }
     return press.key.kind != PadKey::None;
 }
 
 void Release(SDL_JoystickID id, PadInput input) {
-    if (gHeld.on && gHeld.id == id && gHeld.input == input) StopRepeat();
+    if (ReleasePadInput(id, input)) StopRepeatTimer();
 }
 
 Pad* FindPad(SDL_JoystickID id) {
@@ -245,7 +228,7 @@ void Added(int deviceIndex) {
 }
 
 void Removed(SDL_JoystickID id) {
-    if (gHeld.on && gHeld.id == id) StopRepeat();
+    if (ReleasePad(id)) StopRepeatTimer();
     for (auto it = gPads.begin(); it != gPads.end(); ++it) {
         if (it->id == id) {
             SDL_GameControllerClose(it->controller);
@@ -260,14 +243,11 @@ bool OnAxis(const SDL_ControllerAxisEvent& a, PadPress& press) {
     Pad* pad = FindPad(a.which);
     if (!pad || !PadInputOfAxis(static_cast<SDL_GameControllerAxis>(a.axis), input)) return false;
     const uint32_t bit = 1u << static_cast<int>(input);
-    if (!(pad->triggers & bit) && a.value >= kTriggerPressed) {
-        pad->triggers |= bit;
-        return Press(a.which, input, press);
-    }
-    if ((pad->triggers & bit) && a.value < kTriggerReleased) {
-        pad->triggers &= ~bit;
-        Release(a.which, input);
-    }
+    const bool held = pad->triggers & bit;
+    if (TriggerHeld(held, a.value, SDL_JOYSTICK_AXIS_MAX) == held) return false;
+    pad->triggers ^= bit;
+    if (!held) return Press(a.which, input, press);
+    Release(a.which, input);
     return false;
 }
 
@@ -284,8 +264,11 @@ void OpenGamepads() {
 }
 
 void CloseGamepads() {
-    StopRepeat();
-    for (Pad& p : gPads) SDL_GameControllerClose(p.controller);
+    StopRepeatTimer();
+    for (Pad& p : gPads) {
+        ReleasePad(p.id);
+        SDL_GameControllerClose(p.controller);
+    }
     gPads.clear();
 }
 
@@ -315,10 +298,12 @@ bool HandleGamepadEvent(const SDL_Event& e, PadPress& press) {
             break;
     }
     if (!gTimerEvent || e.type != gTimerEvent) return false;
+    PadInput held;
+    uint32_t hold = 0;
     if (e.user.code == kScriptTimer) {
         RunScript();
-    } else if (gHeld.on && reinterpret_cast<uintptr_t>(e.user.data1) == gHeld.generation) {
-        press.key = MapPadInput(gHeld.input);
+    } else if (HeldPadInput(held, hold) && reinterpret_cast<uintptr_t>(e.user.data1) == hold) {
+        press.key = MapPadInput(held);
         press.repeat = true;
     }
     return true;
@@ -334,6 +319,6 @@ bool WaitForEvent(SDL_Event& e, int ms) {
         if (SDL_PollEvent(&e)) return true;
         const Uint64 now = SDL_GetTicks64();
         if (now >= end) return false;
-        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kPollMs)));
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, static_cast<Uint64>(PadPollMs))));
     }
 }

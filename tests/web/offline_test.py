@@ -156,6 +156,29 @@ class SiteTest(unittest.TestCase):
             sizes.add(w)
         self.assertLessEqual({192, 512}, sizes)
 
+    def test_the_maskable_icons_are_opaque_with_the_piece_in_the_safe_zone(self):
+        with open(os.path.join(SITE, "manifest.webmanifest"), encoding="utf-8") as f:
+            icons = json.load(f)["icons"]
+        maskable = [e for e in icons if "maskable" in e.get("purpose", "").split()]
+        self.assertEqual({int(e["sizes"].split("x")[0]) for e in maskable}, {192, 512})
+        for entry in maskable:
+            with self.subTest(entry["src"]):
+                size = int(entry["sizes"].split("x")[0])
+                rgba = subprocess.run(["convert", os.path.join(SITE, entry["src"]), "-depth", "8",
+                                       "rgba:-"], check=True, capture_output=True).stdout
+                self.assertEqual(len(rgba), size * size * 4)
+                self.assertEqual(set(rgba[3::4]), {255}, "not opaque")
+                # Every pixel of the piece lies within the circle of 40 % of the
+                # size about the centre, which every launcher's shape keeps.
+                lit = [i // 4 for i in range(0, len(rgba), 4) if any(rgba[i:i + 3])]
+                self.assertTrue(lit, "no piece")
+                reach = max(((p % size + 0.5 - size / 2) ** 2 +
+                             (p // size + 0.5 - size / 2) ** 2) ** 0.5 for p in lit)
+                self.assertLessEqual(reach, 0.4 * size)
+                self.assertGreater(reach, 0.25 * size, "the piece is needlessly small")
+        # The transparent ones stay for the places that show an icon as it is.
+        self.assertTrue([e for e in icons if e.get("purpose", "any") == "any"])
+
     def test_the_service_worker_names_every_file_of_the_site(self):
         version, files = worker_site(SITE)
         self.assertEqual(len(version), 16)
@@ -317,7 +340,7 @@ class OfflineTest(unittest.TestCase):
                            "no message")
                 self.assertEqual(b.message(), message)
                 self.assertFalse(b.driver.execute_script(
-                    "return document.getElementById('picture').offsetWidth"))
+                    "return document.getElementById('view').offsetWidth"))
                 self.assertFalse(b.driver.execute_script("return !!Module.calledRun"))
                 errors = b.console_errors()
                 self.assertEqual([e for e in errors if "Uncaught" in e], [])
@@ -341,7 +364,7 @@ class NoWebAssemblyTest(unittest.TestCase):
             self.assertEqual(b.message(), "Fourfall needs a browser with WebAssembly.")
             b.wait_for("return document.readyState === 'complete'", 10, "the page did not load")
             self.assertFalse(b.driver.execute_script(
-                "return document.getElementById('picture').offsetWidth"))
+                "return document.getElementById('view').offsetWidth"))
             self.assertFalse(b.driver.execute_script("return !!Module.calledRun"))
             self.assertFalse(b.driver.execute_script(
                 "return 'serviceWorker' in navigator && !!navigator.serviceWorker.controller"))

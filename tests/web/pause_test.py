@@ -1,4 +1,4 @@
-"""The page's pause, the picture's scaling, fullscreen and the controls, in
+"""The page's pause, fullscreen and the controls, in
 headless Chromium through real key and mouse events, with the canvas read
 back and compared with fourfall-headless at exact pixels."""
 import base64
@@ -12,15 +12,12 @@ import web_lib
 
 SITE, HEADLESS = web_lib.arguments()
 
-# The canvas's place in the stage, its size and how it is scaled; the
-# stage's size; whether the page is fullscreen and what the button says.
+# The view's canvas in device pixels and the page's; whether the page is
+# fullscreen and what the button says.
 LAYOUT = """
-    const stage = document.getElementById('stage'), canvas = document.getElementById('picture');
-    const r = canvas.getBoundingClientRect(), s = stage.getBoundingClientRect();
-    return {stageW: stage.clientWidth, stageH: stage.clientHeight,
-            left: r.left - s.left, top: r.top - s.top, width: r.width, height: r.height,
-            rendering: getComputedStyle(canvas).imageRendering,
-            canvasW: canvas.width, canvasH: canvas.height,
+    const view = document.getElementById('view'), d = devicePixelRatio;
+    return {canvasW: view.width, canvasH: view.height,
+            pageW: Math.round(innerWidth * d), pageH: Math.round(innerHeight * d),
             fullscreen: !!document.fullscreenElement,
             pressed: document.getElementById('fullscreen').getAttribute('aria-pressed')};"""
 
@@ -90,7 +87,7 @@ class PauseTest(web_lib.PageTestCase):
         self.b.wait_for_canvas(self.menu, 10, "the menu")
 
     def click_canvas(self):
-        ActionChains(self.d).click(self.d.find_element("id", "picture")).perform()
+        ActionChains(self.d).click(self.d.find_element("id", "view")).perform()
 
     def paused(self):
         return self.d.execute_script("return Fourfall.paused")
@@ -255,7 +252,7 @@ class PauseTest(web_lib.PageTestCase):
         ActionChains(d).click(button).perform()
         b.wait_for("return document.fullscreenElement", 5, "the button did not go fullscreen")
         self.assertEqual(d.execute_script("return pressed"), 1)
-        self.assertEqual(d.execute_script("return document.activeElement.id"), "picture")
+        self.assertEqual(d.execute_script("return document.activeElement.id"), "view")
         b.keys("Space wait:300 Enter")
         # Enter went to the menu and started a game.
         self.assertGreaterEqual(len(self.wait_for_changes(1, 5)), 2, "Enter did not start a game")
@@ -267,49 +264,12 @@ class PauseTest(web_lib.PageTestCase):
     def layout(self):
         return self.d.execute_script(LAYOUT)
 
-    def assertLaidOut(self, lay, ratio, sharp, multiple, what):
-        """The canvas as the stage's size asks: sharp, the largest whole
-        multiple of device pixels (multiple); else the largest 4:3 fit,
-        smooth; centred on whole device pixels."""
-        w, h = lay["stageW"], lay["stageH"]
-        if sharp:
-            want_w, want_h = 640 * multiple / ratio, 480 * multiple / ratio
-            self.assertEqual(int(min(w * ratio / 640, h * ratio / 480)), multiple, what)
-        else:
-            want_w = min(w, h * 4 / 3)
-            want_h = want_w * 3 / 4
-        self.assertAlmostEqual(lay["width"], want_w, delta=0.02, msg=what)
-        self.assertAlmostEqual(lay["height"], want_h, delta=0.02, msg=what)
-        self.assertAlmostEqual(lay["left"], round((w - want_w) / 2 * ratio) / ratio, delta=0.02,
-                               msg=what)
-        self.assertAlmostEqual(lay["top"], round((h - want_h) / 2 * ratio) / ratio, delta=0.02,
-                               msg=what)
-        self.assertEqual(lay["rendering"], "pixelated" if sharp else "auto", what)
-        self.assertEqual((lay["canvasW"], lay["canvasH"]), (640, 480), what)
-
-    def test_the_picture_scales_by_whole_multiples_or_smoothly_when_the_page_is_smaller(self):
-        self.open_menu()
-        cases = [
-            # page width, height, device pixels a CSS pixel, sharp, whole multiple
-            (1400, 1100, 1, True, 2),
-            (800, 600, 1, True, 1),
-            (1000, 800, 1.5, True, 2),  # 2 x 640 device pixels: 853.33 CSS pixels
-            (500, 400, 1, False, None),
-            (390, 844, 3, False, None),  # a phone held upright
-        ]
-        try:
-            for w, h, ratio, sharp, multiple in cases:
-                what = "%dx%d at %g" % (w, h, ratio)
-                with self.subTest(what):
-                    self.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                        "width": w, "height": h, "deviceScaleFactor": ratio, "mobile": False})
-                    self.b.wait_for("return innerWidth === %d && innerHeight === %d" % (w, h),
-                                    5, what + ": the page did not change size")
-                    time.sleep(0.2)
-                    self.assertLaidOut(self.layout(), ratio, sharp, multiple, what)
-                    self.assertEqual(self.b.canvas(), self.menu, what + ": the picture read back")
-        finally:
-            self.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    def assertLaidOut(self, what):
+        """The view covers the page in its new size (view_test.py checks the
+        picture in it)."""
+        self.b.wait_for("const l = (function () {%s})();"
+                        "return l.canvasW === l.pageW && l.canvasH === l.pageH" % LAYOUT, 5,
+                        what + ": the view does not cover the page")
 
     def test_fullscreen_by_the_button_f11_and_alt_enter(self):
         b, d = self.b, self.d
@@ -333,11 +293,7 @@ class PauseTest(web_lib.PageTestCase):
                 b.wait_for("return document.getElementById('fullscreen')"
                            ".getAttribute('aria-pressed') === '%s'" % on,
                            5, name + ": the button does not say so")
-                time.sleep(0.3)
-                lay = self.layout()
-                sharp = lay["stageW"] >= 640 and lay["stageH"] >= 480
-                self.assertLaidOut(lay, 1, sharp, min(lay["stageW"] // 640, lay["stageH"] // 480),
-                                   name + ": the picture in the new page size")
+                self.assertLaidOut(name + ": the picture in the new page size")
         # Neither key reached the menu (Enter would start a game).
         self.assertEqual(b.canvas(), self.menu)
         self.assertEqual(b.console_errors(), [])

@@ -173,7 +173,7 @@ class RecordingTest(unittest.TestCase):
         b.driver.execute_script("""
             const recordings = Fourfall.recordings, download = recordings.download;
             recordings.download = bytes => {
-                window.fourfallSaved = Fourfall.canvas.getContext('2d')
+                window.fourfallSaved = document.getElementById('picture').getContext('2d')
                     .getImageData(0, 0, 640, 480).data.slice();
                 download(bytes);
             };""")
@@ -196,13 +196,14 @@ class RecordingTest(unittest.TestCase):
         self.fresh_page()
         # At the menu, which takes none of them: each as the recording names
         # its keystroke. Headless Chromium has Num Lock off: the keypad's 7 is
-        # Home, as in the window; its Enter is Enter.
+        # Home, as in the window; its Enter is Enter. F12 is the browser's.
         b.keys("Tab F1 F12 Left Up PgDn Ins Del KP7 KP0 a Z 5 - + Backspace", pause=0.05)
         recording, _ = self.save()
         keys = [line.split()[2] for line in recording.decode().splitlines()
                 if line.startswith("key ")]
-        self.assertEqual(keys, ["Tab", "F1", "F12", "Left", "Up", "PgDn", "Ins", "Del", "Home",
+        self.assertEqual(keys, ["Tab", "F1", "Left", "Up", "PgDn", "Ins", "Del", "Home",
                                 "Ins", "a", "Z", "5", "-", "+", "Backspace"])
+        self.assertNotIn("F12", keys)
 
     def test_a_window_recording_replays_in_the_page(self):
         b = self.browser
@@ -317,7 +318,7 @@ class RecordingTest(unittest.TestCase):
         drop = """
             const data = new DataTransfer();
             data.items.add(new File([arguments[0]], arguments[1]));
-            document.getElementById('picture').dispatchEvent(
+            document.getElementById('view').dispatchEvent(
                 new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));"""
         bad = "fourfall recording 2\n"
         want = self.headless_refusal(self.write("dropped.rec", bad.encode()))

@@ -225,7 +225,7 @@ class StorageTest(unittest.TestCase):
                 self.assertIn("kept for this visit only", note.text)
                 # The line stands beside the picture, not over it.
                 self.assertTrue(b.driver.execute_script("""
-                    const picture = document.getElementById('picture').getBoundingClientRect();
+                    const picture = document.getElementById('stage').getBoundingClientRect();
                     const line = document.getElementById('storage-note').getBoundingClientRect();
                     return line.height > 0 && line.top >= picture.bottom;"""))
                 at_menu(b, self.menu)

@@ -425,3 +425,63 @@ def is_paused_picture(rgb):
     brightness, inside it the box."""
     base = picture_under_pause(rgb)
     return base is not None and paused_picture(base) == rgb
+
+
+# --- the picture as the page shows it (view_test.py) ------------------------
+
+def picture_layout(window_w, window_h, whole_numbers=False):
+    """Where the program puts the 640 x 480 picture in a view of window_w x
+    window_h device pixels: (x, y, w, h), as platform/presenter.cpp lays it out."""
+    whole = min(window_w // 640, window_h // 480)
+    if whole_numbers and whole >= 1:
+        w, h = 640 * whole, 480 * whole
+    elif window_w * 3 >= window_h * 4:
+        h, w = window_h, window_h * 4 // 3
+    else:
+        w, h = window_w, window_w * 3 // 4
+    return (window_w - w) // 2, (window_h - h) // 2, w, h
+
+
+def picture_box(browser):
+    """[left, top, right, bottom] of the picture as the page shows it, in CSS
+    pixels: its place in the view's stage part (picture_layout)."""
+    v = browser.driver.execute_script("return Object.assign({d: devicePixelRatio}, "
+                                      "Fourfall.viewSize())")
+    x, y, w, h = picture_layout(v["sw"], v["sh"], v["wholeNumbers"])
+    d = v["d"]
+    return [(v["x"] + x) / d, (v["y"] + y) / d, (v["x"] + x + w) / d, (v["y"] + y + h) / d]
+
+
+def screenshot(browser):
+    """The tab as it shows, in device pixels: (width, height, RGB bytes)."""
+    shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    png = base64.b64decode(shot["data"])
+    size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=png, check=True,
+                          capture_output=True).stdout.split()
+    rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, check=True,
+                         capture_output=True).stdout
+    return int(size[0]), int(size[1]), rgb
+
+
+def unsharp_pixels(shot, origin, layout, picture, step=5):
+    """The device pixels of the picture in shot (every step-th row) that are
+    not the picture's own colour, where they lie wholly inside one picture
+    pixel: a sharp picture blends only across the edges between its pixels.
+    origin: the view's top left in the shot; layout: picture_layout's."""
+    shot_w, _, rgb = shot
+    ox, oy = origin
+    x0, y0, w, h = layout
+    bad = []
+    for y in range(0, h, step):
+        row_a, row_b = y * 480 // h, ((y + 1) * 480 - 1) // h
+        if row_a != row_b:
+            continue
+        for x in range(w):
+            col_a, col_b = x * 640 // w, ((x + 1) * 640 - 1) // w
+            if col_a != col_b:
+                continue
+            at = ((oy + y0 + y) * shot_w + ox + x0 + x) * 3
+            want = (row_a * 640 + col_a) * 3
+            if rgb[at:at + 3] != picture[want:want + 3]:
+                bad.append((x0 + x, y0 + y))
+    return bad

@@ -1,5 +1,5 @@
-// The picture's place and size on the page, fullscreen, and the page's
-// controls kept out of the game's way.
+// The picture's size on the page and its scaling rule, fullscreen, and the
+// page's controls kept out of the game's way.
 "use strict";
 (function () {
   const page = Fourfall;
@@ -7,39 +7,59 @@
   const stage = document.getElementById("stage");
   const fullscreenButton = document.getElementById("fullscreen");
 
-  // The canvas stays 640 x 480; CSS scales it into the stage between black
-  // bars, keeping 4:3. Where the stage holds the picture at its size, by the
-  // largest whole multiple of device pixels, sharp; only a smaller stage
-  // gets the largest 4:3 fit, smooth.
-  function layOut() {
+  const wholeButton = document.getElementById("whole-numbers");
+  const wholeKey = "fourfall.integer-scale";
+  let wholeNumbers = page.settings.get(wholeKey, "no") === "yes";
+
+  // The view covers the whole page, fixed at its top left, in device pixels,
+  // behind everything else; the program scales the picture into the stage's
+  // part of it as the window does (the largest 4:3 area, each picture pixel a
+  // block of whole pixels, an edge blended over at most one device pixel; or
+  // whole multiples only), black bars around it. Laid over the page's own
+  // origin, its pixels are whole device pixels wherever the stage lies.
+  let size = {w: 640, h: 480, x: 0, y: 0, sw: 640, sh: 480};
+  function measure() {
     const ratio = window.devicePixelRatio || 1;
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const whole = Math.floor(Math.min(w * ratio / 640, h * ratio / 480));
-    let cssW, cssH, sharp;
-    if (w >= 640 && h >= 480 && whole >= 1) {
-      cssW = 640 * whole / ratio;
-      cssH = 480 * whole / ratio;
-      sharp = true;
-    } else {
-      cssW = Math.min(w, h * 4 / 3);
-      cssH = cssW * 3 / 4;
-      sharp = false;
-    }
-    // Centred on whole device pixels, so that no row or column of the sharp
-    // picture is split.
-    const left = Math.round((w - cssW) / 2 * ratio) / ratio;
-    const top = Math.round((h - cssH) / 2 * ratio) / ratio;
-    const s = canvas.style;
-    s.width = cssW + "px";
-    s.height = cssH + "px";
-    s.left = left + "px";
-    s.top = top + "px";
-    s.imageRendering = sharp ? "pixelated" : "auto";
+    const r = stage.getBoundingClientRect();
+    const x = Math.ceil(r.left * ratio - 0.01), y = Math.ceil(r.top * ratio - 0.01);
+    return {w: Math.max(1, Math.round(window.innerWidth * ratio)),
+            h: Math.max(1, Math.round(window.innerHeight * ratio)), x, y,
+            sw: Math.max(1, Math.round(r.right * ratio) - x),
+            sh: Math.max(1, Math.round(r.bottom * ratio) - y), ratio};
   }
+  const same = (a, b) => ["w", "h", "x", "y", "sw", "sh"].every(k => a[k] === b[k]);
+  function layOut() {
+    const m = measure();
+    const s = canvas.style;
+    s.width = m.w / m.ratio + "px";
+    s.height = m.h / m.ratio + "px";
+    if (same(m, size)) return;
+    size = m;
+    page.push("page:resize");  // the program draws the view anew at its next look
+  }
+  page.viewSize = () => ({w: size.w, h: size.h, x: size.x, y: size.y, sw: size.sw, sh: size.sh,
+                         wholeNumbers});
   page.layOut = layOut;
   if (window.ResizeObserver) new ResizeObserver(layOut).observe(stage);
   window.addEventListener("resize", layOut);  // a zoom changes the device pixels too
+  size = measure();
   layOut();
+
+  // Whole-number scaling only, as the window's Scroll Lock: a control, and
+  // Scroll Lock; kept in this browser.
+  function setWholeNumbers(on) {
+    wholeNumbers = on;
+    wholeButton.setAttribute("aria-pressed", on ? "true" : "false");
+    page.settings.set(wholeKey, on ? "yes" : "no");
+    page.push("page:resize");
+  }
+  wholeButton.setAttribute("aria-pressed", wholeNumbers ? "true" : "false");
+  wholeButton.addEventListener("click", () => setWholeNumbers(!wholeNumbers));
+  document.addEventListener("keydown", e => {
+    if (e.code !== "ScrollLock") return;
+    e.preventDefault();
+    if (!e.repeat) setWholeNumbers(!wholeNumbers);
+  }, true);
 
   // Fullscreen of the whole page, so the controls (and any on-screen keys)
   // stay at hand in it; the button says whether it is on.
@@ -57,6 +77,7 @@
   fullscreenButton.addEventListener("click", toggleFullscreen);
   document.addEventListener("fullscreenchange", () => {
     fullscreenButton.setAttribute("aria-pressed", fullscreenOn() ? "true" : "false");
+    fullscreenButton.textContent = fullscreenOn() ? "Exit fullscreen" : "Fullscreen";
     layOut();
   });
   // F11 and Alt+Enter toggle it as in the window, where the browser lets

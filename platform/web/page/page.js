@@ -4,10 +4,16 @@
 // before the program's script runs.
 "use strict";
 const Fourfall = (function () {
-  const canvas = document.getElementById("picture");
-  const context = canvas.getContext("2d");
+  // The picture as the program draws it, 640 x 480 and out of sight (the
+  // tests read it back), and the view the player sees: the picture scaled
+  // sharply by the program into a canvas of the stage's device pixels.
+  const exact = document.getElementById("picture");
+  const context = exact.getContext("2d");
   const picture = context.createImageData(640, 480);
+  const canvas = document.getElementById("view");
+  const viewContext = canvas.getContext("2d", {alpha: false});
   const message = document.getElementById("message");
+  const playAgain = document.getElementById("play-again");
 
   const page = {
     canvas,
@@ -28,11 +34,30 @@ const Fourfall = (function () {
       picture.data.set(rgba, first * 640 * 4);
       context.putImageData(picture, 0, 0, 0, first, 640, last - first + 1);
     },
+    // The view's w x h pixels (RGBA, in the program's memory): the rectangle
+    // at x, y of width by height onto its canvas.
+    showView(rgba, w, h, x, y, width, height) {
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+      viewContext.putImageData(new ImageData(rgba, w, h), 0, 0, x, y, width, height);
+    },
+    // layout.js gives the view's size.
+    viewSize() { return {w: 640, h: 480, x: 0, y: 0, sw: 640, sh: 480, wholeNumbers: false}; },
     refuse(text) { page.say(text); },
     ended(code) {
-      page.say(code === 0 ? "Fourfall has ended. Reload the page to play again."
-                          : "Fourfall ended with code " + code + ".");
+      page.stopped(code === 0 ? "Fourfall has ended." : "Fourfall ended with code " + code + ".");
     },
+    // The program is over: the message, and a way on from it.
+    stopped(text) {
+      page.say(text);
+      playAgain.hidden = false;
+      playAgain.focus();
+    },
+    // A new game: the program cannot start over in a running page, so the
+    // page does. Every Play of the page comes here.
+    play() { location.reload(); },
     // Called on the first key, click or tap (sound.js starts the audio then).
     gestureHooks: [],
     gesture() { for (const hook of page.gestureHooks) hook(); },
@@ -43,6 +68,18 @@ const Fourfall = (function () {
   for (const button of document.querySelectorAll("#controls button")) {
     button.addEventListener("click", () => { button.blur(); canvas.focus(); });
   }
+
+  // Under the message, where the picture was. The game's keys cancel Enter
+  // and Space on buttons, so the button takes them itself.
+  Object.assign(playAgain.style, {
+    position: "absolute", top: "calc(40% + 36px)", left: "50%", transform: "translateX(-50%)",
+    font: "inherit", color: "#ccc", background: "#222", border: "1px solid #555",
+    borderRadius: "4px", padding: "4px 10px",
+  });
+  playAgain.addEventListener("click", () => page.play());
+  playAgain.addEventListener("keydown", e => {
+    if ((e.key === "Enter" || e.key === " ") && !e.repeat) page.play();
+  });
 
   // The program's end unwinds the wasm stack with an ExitStatus, from inside
   // a resumed wait: that is no error.

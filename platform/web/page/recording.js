@@ -172,7 +172,7 @@
     open(input.files[0]);
     input.value = "";
   });
-  play.addEventListener("click", () => location.reload());
+  play.addEventListener("click", () => Fourfall.play());
   document.addEventListener("dragover", e => {
     if (!e.dataTransfer || !Array.from(e.dataTransfer.types).includes("Files")) return;
     e.preventDefault();

@@ -3,30 +3,31 @@
 // name. Each key types what keys.js types for the same key of a keyboard.
 'use strict';
 (function() {
-// label, spoken name (when the label is a sign), and the key as a keydown
-// gives it (code and key), which keys.js turns into the program's name.
-const digit = d => ({label: d, code: 'Digit' + d, key: d});
-const digits = [
-    ...Array.from('123456789', digit),
+// Laid out as a PC's keypad, where the game's keys lie. Each key: its label,
+// its spoken name (when the label is a sign), what it does in a game (as the
+// game's legend and help page name it), whether it repeats while held, and
+// the key as a keydown gives it (code and key), which keys.js turns into the
+// program's name.
+const digit = (d, does, repeats) => ({label: d, does, repeats, code: 'Digit' + d, key: d});
+const keypad = [
+    digit('7', 'left', true), digit('8', 'rotate', true), digit('9', 'right', true),
+    digit('4', 'down', true), digit('5'), digit('6', 'level up'),
+    digit('1', 'next'), digit('2'), digit('3'),
     {label: '-', spoken: 'Minus', code: 'Minus', key: '-'},
     digit('0'),
     {label: '+', spoken: 'Plus', code: 'Equal', key: '+'},
 ];
-// Three columns: the long labels take two.
+// Three columns: the long labels take two; Keyboard comes last.
 const commands = [
-    {label: 'I', code: 'KeyI', key: 'i'},
-    {label: 'L', code: 'KeyL', key: 'l'},
-    {label: 'S', code: 'KeyS', key: 's'},
-    {label: 'Y', code: 'KeyY', key: 'y'},
+    {label: 'Space', does: 'drop', code: 'Space', key: ' ', wide: true},
+    {label: 'Enter', code: 'Enter', key: 'Enter'},
+    {label: 'Esc', spoken: 'Escape', does: 'quit', code: 'Escape', key: 'Escape'},
     {label: 'Backspace', code: 'Backspace', key: 'Backspace', wide: true},
-    {label: 'Esc', spoken: 'Escape', code: 'Escape', key: 'Escape'},
-    {label: 'Space', code: 'Space', key: ' ', wide: true},
+    {label: 'I', code: 'KeyI', key: 'i'},
+    {label: 'L', does: 'kind', code: 'KeyL', key: 'l'},
+    {label: 'S', does: 'sound', code: 'KeyS', key: 's'},
+    {label: 'Y', code: 'KeyY', key: 'y'},
 ];
-const enter = {
-    label: 'Enter',
-    code: 'Enter',
-    key: 'Enter'
-};
 
 function nameOf(k) {
     return Fourfall.keyName({
@@ -42,12 +43,51 @@ function nameOf(k) {
 const charName = ch => nameOf({code: '', key: ch});
 const backspace = () => nameOf({code: 'Backspace', key: 'Backspace'});
 
+// 7, 9, 4 and 8 repeat while held, as the window's gamepad D-pad does: the
+// last one pressed, after 400 ms and then every 50 ms, until its finger lifts
+// or slides off.
+const repeatDelayMs = 400, repeatIntervalMs = 50;
+let held = null;  // {button, pointerId, timer}
+
+function stopRepeat() {
+    if (!held) return;
+    clearTimeout(held.timer);
+    clearInterval(held.timer);
+    held = null;
+}
+
+function startRepeat(button, pointerId, name) {
+    stopRepeat();
+    const hold = {button, pointerId, timer: 0};
+    // A repeat does not end a pause, as a held keyboard key's does not.
+    const again = () => { if (!Fourfall.paused) Fourfall.push(name()); };
+    hold.timer = setTimeout(() => {
+        again();
+        hold.timer = setInterval(again, repeatIntervalMs);
+    }, repeatDelayMs);
+    held = hold;
+}
+
+// A hidden or unfocused page gets no lift: the hold ends with it.
+document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') stopRepeat();
+});
+window.addEventListener('blur', stopRepeat);
+
+function textSpan(className, text) {
+    const span = document.createElement('span');
+    span.className = className;
+    span.textContent = text;
+    return span;
+}
+
 function keyButton(k) {
     const button = document.createElement('button');
     button.type = 'button';
     button.tabIndex = -1;  // Tab is a game key; the focus stays on the picture
-    button.textContent = k.label;
-    if (k.spoken) button.setAttribute('aria-label', k.spoken);
+    button.append(textSpan('key', k.label));
+    if (k.does) button.append(textSpan('does', k.does));
+    button.setAttribute('aria-label', (k.spoken || k.label) + (k.does ? ': ' + k.does : ''));
     if (k.label.length > 1) button.classList.add('word');
     if (k.wide) button.classList.add('wide');
     // Named at each press: the program gives the page its key codes when it starts.
@@ -59,7 +99,18 @@ function keyButton(k) {
         e.preventDefault();
         Fourfall.gesture();
         Fourfall.push(name());
+        if (k.repeats) startRepeat(button, e.pointerId, name);
     });
+    // The browser holds a finger for the key it touched, just after its
+    // pointerdown; let go of it, so that sliding off the key ends the repeat.
+    button.addEventListener('gotpointercapture', e => {
+        if (k.repeats) e.target.releasePointerCapture(e.pointerId);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) {
+        button.addEventListener(type, e => {
+            if (held && held.button === button && held.pointerId === e.pointerId) stopRepeat();
+        });
+    }
     // A screen reader presses a button with a click of no pointer (detail
     // 0); a tap's or a mouse's click was typed at its pointerdown.
     button.addEventListener('click', e => {
@@ -125,7 +176,7 @@ function nameKeyboard() {
     button.tabIndex = -1;
     button.id = 'touch-keyboard';
     button.className = 'word wide';
-    button.textContent = 'Keyboard';
+    button.append(textSpan('key', 'Keyboard'));
     button.setAttribute('aria-label', 'Keyboard: type with the phone\'s keyboard');
     button.setAttribute('aria-pressed', 'false');
     // The phone opens its keyboard only for a focus given during a tap's
@@ -149,14 +200,15 @@ function nameKeyboard() {
 const touch = document.createElement('div');
 touch.id = 'touch';
 const [keyboardButton, input] = nameKeyboard();
-const left = pad('touch-digits', 'Digits, minus and plus', digits.map(keyButton));
+const left = pad('touch-digits', 'Keypad: digits, minus and plus', keypad.map(keyButton));
 const right =
-    pad('touch-commands', 'Command keys',
-        [...commands.map(keyButton), keyboardButton, keyButton(enter)]);
+    pad('touch-commands', 'Command keys', [...commands.map(keyButton), keyboardButton]);
 touch.append(left, right, input);
 // Sound may start only at the end of a tap (pointerdown is no gesture for a
 // touch).
 touch.addEventListener('pointerup', () => Fourfall.gesture());
+// A long press is a held key, not the phone's menu for a text or a link.
+touch.addEventListener('contextmenu', e => e.preventDefault());
 document.getElementById('stage').after(touch);
 
 // Shown on a touch screen only; a tablet that gains or loses its touch
