@@ -288,15 +288,19 @@ class TouchTest(web_lib.PageTestCase):
                                "selectionEnd": len(text)})
         d.execute_cdp_cmd("Input.insertText", {"text": "no"})
         self.assertEqual(self.run_js(TAKE_LOG), ["U+6e", "U+61", "code:Backspace", "U+6f"])
-        # Keys of the phone's keyboard (and a keyboard's) type once.
+        # Keys of the phone's keyboard (and a keyboard's) type once; Enter (a
+        # name's end) closes the phone's keyboard.
         for key, code in (("Backspace", 8), ("Enter", 13)):
             for kind in ("rawKeyDown", "keyUp"):
                 d.execute_cdp_cmd("Input.dispatchKeyEvent", {
                     "type": kind, "key": key, "code": key, "windowsVirtualKeyCode": code})
         self.assertEqual(self.run_js(TAKE_LOG), ["code:Backspace", "code:Enter"])
         self.assertEqual(self.run_js("return document.getElementById('touch-input').value"), "")
+        self.assertEqual(self.focused(), "view")
         # An on-screen key leaves the phone's keyboard open; Keyboard again
         # closes it.
+        web_lib.tap(b, "#touch-keyboard")
+        self.assertEqual(self.focused(), "touch-input")
         web_lib.tap(b, on_screen("7"))
         self.assertEqual(self.run_js(TAKE_LOG), ["U+37"])
         self.assertEqual(self.focused(), "touch-input")

@@ -192,6 +192,13 @@ function nameKeyboard() {
             input.focus();
         }
     });
+    // Enter ends a name: the phone's keyboard closes (the key still reaches
+    // the program, on its way up to the document).
+    input.addEventListener('keydown', e => {
+        if (e.key !== 'Enter') return;
+        input.blur();
+        Fourfall.canvas.focus();
+    });
     input.addEventListener('focus', () => button.setAttribute('aria-pressed', 'true'));
     input.addEventListener('blur', () => button.setAttribute('aria-pressed', 'false'));
     return [button, input];
