@@ -185,3 +185,23 @@ void MarkReplay(uint32_t* picture) {
     FillBox(picture, kReplayMarkBox, 0xAA0000u);
     DrawText(picture, "REPLAY", (kReplayMarkBox.x0 + kReplayMarkBox.x1 + 1) / 2, 467, 1, 0xFFFFFFu);
 }
+
+// Eight pixels at a time.
+bool ChangedColumns(const uint8_t* now, const uint8_t* was, int& first, int& last) {
+    static_assert(ScreenWidth % 8 == 0);
+    auto word = [](const uint8_t* p, int x) {
+        uint64_t w;
+        std::memcpy(&w, p + x, sizeof w);
+        return w;
+    };
+    int a = 0, b = ScreenWidth - 8;
+    while (a < ScreenWidth && word(now, a) == word(was, a)) a += 8;
+    if (a == ScreenWidth) return false;
+    while (word(now, b) == word(was, b)) b -= 8;
+    b += 7;
+    while (now[a] == was[a]) ++a;
+    while (now[b] == was[b]) --b;
+    first = a;
+    last = b;
+    return true;
+}

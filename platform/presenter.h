@@ -40,6 +40,10 @@ struct PixelRect {
     int x0, y0, x1, y1;
 };
 
+// The first and last columns where a row of the picture (ScreenWidth colour
+// numbers) differs from the copy was last shown; false if it does not differ.
+bool ChangedColumns(const uint8_t* now, const uint8_t* was, int& first, int& last);
+
 // Writes the window pixels that depend on the picture pixels in `changed`
 // into window (pitch in pixels), and the black bars too when bars is set.
 // Returns the window pixels written, or an empty rectangle when none.

@@ -70,9 +70,11 @@ void ToCanvasBytes(PixelRect r) {
     }
 }
 
-// Rows first..last of the picture (or all of it, bars too, after a resize)
-// onto the page's view, from the RGB copy rgb.
-void ShowView(const uint32_t* rgb, int first, int last) {
+// The rectangle `changed` of the picture (or all of it, bars too, after a
+// resize) onto the page's view, from the RGB copy rgb: only the view's
+// pixels that depend on it are scaled and put.
+void ShowView(const uint32_t* rgb, PixelRect changed) {
+    const int first = changed.y0, last = changed.y1;
     View& v = gView;
     if (v.layout.windowW <= 0 || v.layout.windowH <= 0) return;
     if (!v.valid) WebShowView(v.pixels.data(), v.w, v.h, 0, 0, v.w - 1, v.h - 1);  // the page's black
@@ -81,13 +83,9 @@ void ShowView(const uint32_t* rgb, int first, int last) {
     std::copy(rgb + static_cast<size_t>(first) * ScreenWidth,
               rgb + static_cast<size_t>(last + 1) * ScreenWidth,
               v.rgb.begin() + static_cast<long>(first) * ScreenWidth);
-    if (!v.valid) {
-        first = 0;
-        last = ScreenHeight - 1;
-    }
+    if (!v.valid) changed = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
     uint32_t* stage = &v.pixels[static_cast<size_t>(v.stageY) * v.w + v.stageX];
-    PixelRect r = ScalePicture(v.layout, v.rgb.data(), {0, first, ScreenWidth - 1, last}, !v.valid,
-                               stage, v.w);
+    PixelRect r = ScalePicture(v.layout, v.rgb.data(), changed, !v.valid, stage, v.w);
     v.valid = true;
     if (r.x0 > r.x1 || r.y0 > r.y1) return;
     r = {r.x0 + v.stageX, r.y0 + v.stageY, r.x1 + v.stageX, r.y1 + v.stageY};
@@ -148,7 +146,7 @@ void ShowPaused() {
     MarkPaused(gPausedRgb.data());
     PutRgba(gPausedRgb.data(), 0, n);
     WebShowPicture(gRgba.data(), 0, ScreenHeight - 1);
-    ShowView(gPausedRgb.data(), 0, ScreenHeight - 1);
+    ShowView(gPausedRgb.data(), {0, 0, ScreenWidth - 1, ScreenHeight - 1});
     gShownValid = false;  // the picture after the pause is drawn whole
 }
 
@@ -231,6 +229,7 @@ void HostShow() {
     ScreenPalette(palette);
     const uint8_t* src = ScreenPixels();
     int first = 0, last = ScreenHeight - 1;
+    int left = 0, right = ScreenWidth - 1;
     TakeDrawnRows(first, last);
     if (!gShownValid || std::memcmp(palette, gShownPalette, sizeof palette) != 0) {
         first = 0;
@@ -247,6 +246,17 @@ void HostShow() {
         while (first <= last && same(first)) ++first;
         while (last >= first && same(last)) --last;
         if (first > last) return;
+        // The columns that changed, for the view (the 640 x 480 canvas takes
+        // whole rows).
+        left = ScreenWidth;
+        right = -1;
+        for (int y = first; y <= last; ++y) {
+            const size_t at = static_cast<size_t>(y) * ScreenWidth;
+            int a, b;
+            if (!ChangedColumns(src + at, &gShownPixels[at], a, b)) continue;
+            left = std::min(left, a);
+            right = std::max(right, b);
+        }
         const size_t from = static_cast<size_t>(first) * ScreenWidth;
         const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
         std::memcpy(&gShownPixels[from], src + from, to - from);
@@ -256,7 +266,7 @@ void HostShow() {
     for (size_t i = from; i < to; ++i) gRgb[i] = palette[src[i] & 15];
     PutRgba(gRgb.data(), from, to);
     WebShowPicture(gRgba.data(), first, last);
-    ShowView(gRgb.data(), first, last);
+    ShowView(gRgb.data(), {left, first, right, last});
 }
 
 bool HostTone(int64_t us, uint16_t hz) {

@@ -33,27 +33,6 @@ struct Shown {
 Shown gShown;
 bool gExposed = false;  // the window needs its picture again, unchanged
 
-// The first and last columns where a row of the picture differs from the
-// copy shown; false if it does not differ. Eight pixels at a time.
-bool ChangedSpan(const uint8_t* now, const uint8_t* was, int& first, int& last) {
-    static_assert(ScreenWidth % 8 == 0);
-    auto word = [](const uint8_t* p, int x) {
-        uint64_t w;
-        std::memcpy(&w, p + x, sizeof w);
-        return w;
-    };
-    int a = 0, b = ScreenWidth - 8;
-    while (a < ScreenWidth && word(now, a) == word(was, a)) a += 8;
-    if (a == ScreenWidth) return false;
-    while (word(now, b) == word(was, b)) b -= 8;
-    b += 7;
-    while (now[a] == was[a]) ++a;
-    while (now[b] == was[b]) --b;
-    first = a;
-    last = b;
-    return true;
-}
-
 // A new window surface, or a new size or rule: the layout anew, all redrawn.
 void LayOutFor(SDL_Surface* window) {
     Shown& s = gShown;
@@ -100,7 +79,7 @@ PixelRect TakeChanges(const uint8_t* src, const uint32_t* palette) {
         for (int y = y0; y <= y1; ++y) {
             const size_t row = static_cast<size_t>(y) * ScreenWidth;
             int a, b;
-            if (!ChangedSpan(src + row, &s.pixels[row], a, b)) continue;
+            if (!ChangedColumns(src + row, &s.pixels[row], a, b)) continue;
             std::memcpy(&s.pixels[row + a], src + row + a, static_cast<size_t>(b - a + 1));
             for (size_t i = row + a; i <= row + b; ++i) s.rgb[i] = palette[src[i] & 15];
             x0 = std::min(x0, a);

@@ -99,6 +99,46 @@ class ViewTest(web_lib.PageTestCase):
             b.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             web_lib.desktop(b)
 
+    def test_a_game_s_changes_reach_the_view(self):
+        """Only what changed is scaled and put on the view: through a game's
+        moves, a pause and a resize it still shows exactly the picture."""
+        b = self.browser
+        try:
+            self.emulate(1366, 768, 1, False)
+            self.open_menu()
+            steps = [
+                ("a game's start", "Enter wait:1500"),
+                ("moves", "7 wait:100 7 wait:100 8 wait:100 9 wait:300"),
+                ("a drop", "Space wait:700"),
+                ("a move after it", "9 wait:200"),
+                ("a pause", "Pause wait:500"),
+                ("the pause's end", "x wait:300"),
+            ]
+            for what, keys in steps:
+                with self.subTest(what):
+                    b.keys(keys)
+                    self.assertSharpWhileStill(what)
+            self.emulate(1280, 720, 1.25, False)
+            self.assertSharpWhileStill("a resize in a game")
+        finally:
+            b.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def assertSharpWhileStill(self, what):
+        """assertSharp on a screenshot taken while the picture stood still
+        (the same before and after it), between two of the game's steps."""
+        b = self.browser
+        for _ in range(10):
+            view, layout = self.view(what)
+            before = b.canvas()
+            shot = web_lib.screenshot(b)
+            if b.canvas() != before:
+                continue
+            bad = web_lib.unsharp_pixels(shot, (view["x"], view["y"]), layout, before)
+            self.assertEqual(bad[:5], [], "%s: %d device pixels not the picture's" %
+                             (what, len(bad)))
+            return
+        self.fail(what + ": the picture never stood still for a screenshot")
+
     def test_whole_number_scaling_by_its_control_and_scroll_lock_kept_in_the_browser(self):
         b = self.browser
         try:
