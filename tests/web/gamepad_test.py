@@ -159,16 +159,6 @@ class GamepadTest(web_lib.PageTestCase):
             time.sleep(0.1)
         raise AssertionError("Save recording downloaded nothing")
 
-    def page_file(self, path):
-        data = self.js("""
-            const p = arguments[0];
-            if (!FS.analyzePath(p).exists) return null;
-            const a = FS.readFile(p);
-            let s = '';
-            for (let i = 0; i < a.length; ++i) s += String.fromCharCode(a[i]);
-            return btoa(s);""", path)
-        return None if data is None else base64.b64decode(data)
-
     # --- tests --------------------------------------------------------------
 
     def test_a_gamepad_alone_plays_to_the_hall_of_fame(self):
@@ -221,7 +211,7 @@ class GamepadTest(web_lib.PageTestCase):
                               "--check-times"], cwd=self.work, capture_output=True, text=True,
                              timeout=300)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
-        self.assertEqual(read(table), self.page_file(TABLE))
+        self.assertEqual(read(table), self.browser.page_file(TABLE))
         screen = web_lib.png_rgb(shot)
         self.assertEqual(screen, shown, web_lib.describe_difference(screen, shown))
         self.assertIn(b"Pat 26", read(table))

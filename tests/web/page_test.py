@@ -59,28 +59,6 @@ s.serve_forever()
 """
 
 
-class NoLengthServer:
-    """The site served as web_lib.Server serves it, index.wasm without its length."""
-
-    def __init__(self, site):
-        self.process = subprocess.Popen([sys.executable, "-c", NO_LENGTH_SERVER, site],
-                                        stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        if not line.strip().isdigit():
-            self.stop()
-            raise web_lib.Unavailable("the web server did not start (it said %r)" % line)
-        self.origin = "http://127.0.0.1:%d" % int(line)
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-
-
 class PageTest(web_lib.PageTestCase):
     site = SITE
     browser_options = {"downloads": DOWNLOADS}
@@ -298,7 +276,7 @@ class PageTest(web_lib.PageTestCase):
     def test_a_loading_line_until_the_first_picture(self):
         b = self.browser
         d = b.driver
-        no_length = NoLengthServer(SITE)
+        no_length = web_lib.Server(SITE, code=NO_LENGTH_SERVER)
         cases = [
             # server, the line's form as the bytes come
             (self.server, r"Loading Fourfall: (\d+) %"),

@@ -60,17 +60,6 @@ class RecordingTest(unittest.TestCase):
 
     # --- helpers ------------------------------------------------------------
 
-    def page_file(self, path):
-        """A file of the page's own file system, or None."""
-        data = self.browser.driver.execute_script("""
-            const p = arguments[0];
-            if (!FS.analyzePath(p).exists) return null;
-            const a = FS.readFile(p);
-            let s = '';
-            for (let i = 0; i < a.length; ++i) s += String.fromCharCode(a[i]);
-            return btoa(s);""", path)
-        return None if data is None else base64.b64decode(data)
-
     def save(self, before=None):
         """Presses Save recording; the downloaded recording's bytes, once they
         differ from before."""
@@ -138,7 +127,7 @@ class RecordingTest(unittest.TestCase):
         b.wait_for("return FS.analyzePath(arguments[0]).exists", 20, "no score table in the page",
                    TABLE)
         time.sleep(1)
-        table = self.page_file(TABLE)
+        table = self.browser.page_file(TABLE)
         self.assertTrue(table)
         recording, path = self.save()
         shown = b.canvas()
@@ -213,7 +202,7 @@ class RecordingTest(unittest.TestCase):
         player = None
         end = time.time() + 20
         while not player and time.time() < end:
-            player = self.page_file(TABLE)
+            player = self.browser.page_file(TABLE)
             time.sleep(0.1)
         self.assertTrue(player, "the player's own game left no table")
         # The table is in IndexedDB once the save's turn at the store is over.
@@ -264,14 +253,14 @@ class RecordingTest(unittest.TestCase):
                 # The player's keys are left out; the player's table stays as it was.
                 b.keys("Esc wait:300 Enter wait:500")
                 self.assertEqual(b.canvas(), want, "a key changed the replay's screen")
-                self.assertEqual(self.page_file(TABLE), player)
+                self.assertEqual(self.browser.page_file(TABLE), player)
                 self.assertTrue(self.replay_mark_shown())
         # Play starts a game of the player's own, on the player's table.
         b.driver.find_element("id", "play").click()
         b.wait_for("return window.Module && Module.calledRun && "
                    "document.getElementById('replay-mark').hidden", 20, "Play did not start anew")
         b.wait_for_canvas(web_lib.headless_shot(HEADLESS, "wait:3000"), 10, "the menu")
-        self.assertEqual(self.page_file(TABLE), player)
+        self.assertEqual(self.browser.page_file(TABLE), player)
         self.assertEqual(b.console_errors(), [])
 
     def test_a_bad_recording_is_a_message_and_no_replay(self):

@@ -87,21 +87,24 @@ def check_site(site):
             raise Unavailable("the site is not built: %s has no %s" % (site, name))
 
 
-class Server:
-    """python3 -m http.server for one folder on a free port of 127.0.0.1."""
+# The server binds port 0 and says which port it got.
+SERVER = (
+    "import functools, http.server, sys\n"
+    "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+    "    def log_message(self, *a): pass\n"
+    "h = functools.partial(Quiet, directory=sys.argv[1])\n"
+    "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
+    "print(s.server_address[1], flush=True)\n"
+    "s.serve_forever()\n")
 
-    def __init__(self, site):
+
+class Server:
+    """python3 -m http.server for one folder on a free port of 127.0.0.1;
+    code: another server program that prints its port as SERVER does."""
+
+    def __init__(self, site, code=SERVER):
         check_site(site)
         self.site = site
-        # The server binds port 0 and says which port it got.
-        code = (
-            "import functools, http.server, sys\n"
-            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
-            "    def log_message(self, *a): pass\n"
-            "h = functools.partial(Quiet, directory=sys.argv[1])\n"
-            "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
-            "print(s.server_address[1], flush=True)\n"
-            "s.serve_forever()\n")
         self.process = subprocess.Popen([sys.executable, "-c", code, site],
                                         stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
@@ -239,6 +242,17 @@ class Browser:
     def message(self):
         return self.driver.execute_script(
             "return document.getElementById('message').textContent")
+
+    def page_file(self, path):
+        """A file of the page's own file system, or None."""
+        data = self.driver.execute_script("""
+            const p = arguments[0];
+            if (!FS.analyzePath(p).exists) return null;
+            const a = FS.readFile(p);
+            let s = '';
+            for (let i = 0; i < a.length; ++i) s += String.fromCharCode(a[i]);
+            return btoa(s);""", path)
+        return None if data is None else base64.b64decode(data)
 
     def console_errors(self):
         """The page's console lines at level SEVERE since the last call."""
