@@ -77,7 +77,8 @@ void ShowView(const uint32_t* rgb, PixelRect changed) {
     const int first = changed.y0, last = changed.y1;
     View& v = gView;
     if (v.layout.windowW <= 0 || v.layout.windowH <= 0) return;
-    if (!v.valid) WebShowView(v.pixels.data(), v.w, v.h, 0, 0, v.w - 1, v.h - 1);  // the page's black
+    if (!v.valid)
+        WebShowView(v.pixels.data(), v.w, v.h, 0, 0, v.w - 1, v.h - 1);  // the page's black
     const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
     v.rgb.resize(n);
     std::copy(rgb + static_cast<size_t>(first) * ScreenWidth,
