@@ -25,20 +25,8 @@ void ClrScr() {}
 bool WriteText(const CountedString& text) {
     char out[255 * 3];
     size_t n = 0;
-    for (int i = 0; i < text.Length; ++i) {
-        uint8_t ch = text.Chars[i];
-        uint32_t u = ch < 128 ? ch : Cp437ToUnicode(ch);
-        if (u < 0x80) {
-            out[n++] = static_cast<char>(u);
-        } else if (u < 0x800) {
-            out[n++] = static_cast<char>(0xC0 | (u >> 6));
-            out[n++] = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out[n++] = static_cast<char>(0xE0 | (u >> 12));
-            out[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out[n++] = static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    for (int i = 0; i < text.Length; ++i)
+        n += static_cast<size_t>(Cp437ToUtf8(text.Chars[i], out + n));
     return std::fwrite(out, 1, n, stdout) == n;
 }
 

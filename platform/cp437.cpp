@@ -36,3 +36,20 @@ uint8_t UnicodeToCp437(uint32_t code) {
     }
     return 0;
 }
+
+int Cp437ToUtf8(uint8_t ch, char out[3]) {
+    const uint32_t u = ch < 128 ? ch : Cp437ToUnicode(ch);
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (u >> 12));
+    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+}

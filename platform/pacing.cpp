@@ -188,6 +188,12 @@ bool RunningFree() { return gFreeUntilUs != INT64_MIN && VirtualUs() < gFreeUnti
 
 int64_t WallVirtualUs() { return WallToVirtual(HostWallUs()); }
 
+int32_t WaitMs(int64_t untilWallUs) {
+    if (untilWallUs == kNever) return -1;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>((untilWallUs - HostWallUs() + 999) / 1000, 0, 1000000));
+}
+
 int64_t EventVirtualUs() { return gPaused ? gPausedAtUs : WallVirtualUs(); }
 
 void StartPause() {

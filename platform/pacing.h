@@ -34,6 +34,9 @@ void RunFreeTo(int64_t us);
 bool RunningFree();
 // The virtual time at the wall clock's now.
 int64_t WallVirtualUs();
+// The whole milliseconds a host waits until wall time untilWallUs, rounded
+// up (at most 1000 s); -1 for no limit (INT64_MAX).
+int32_t WaitMs(int64_t untilWallUs);
 
 // --- Input, from the host's events --------------------------------------------
 

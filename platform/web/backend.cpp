@@ -42,7 +42,9 @@ std::vector<uint8_t> gShownPixels;
 uint32_t gShownPalette[16];
 bool gShownValid = false;
 std::vector<uint8_t> gRgba(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4);
-std::vector<uint32_t> gPausedRgb;
+// The picture in RGB as last shown, with the pause's mark while paused: what
+// both canvases are made from.
+std::vector<uint32_t> gRgb(static_cast<size_t>(ScreenWidth) * ScreenHeight);
 
 // The picture as the page shows it: scaled sharply (the presenter's rule)
 // into the stage's part of a canvas of the page's size in device pixels,
@@ -52,7 +54,6 @@ struct View {
     int stageX = 0, stageY = 0;  // the stage's part of it
     PictureLayout layout;        // in the stage
     bool wholeNumbers = false;
-    std::vector<uint32_t> rgb;     // the picture in RGB, with the pause's mark
     std::vector<uint32_t> pixels;  // the canvas's pixels: RGBA where written
     bool valid = false;            // false: all of it, bars too
 };
@@ -70,23 +71,18 @@ void ToCanvasBytes(PixelRect r) {
     }
 }
 
-// The rectangle `changed` of the picture (or all of it, bars too, after a
-// resize) onto the page's view, from the RGB copy rgb: only the view's
-// pixels that depend on it are scaled and put.
-void ShowView(const uint32_t* rgb, PixelRect changed) {
-    const int first = changed.y0, last = changed.y1;
+// The rectangle `changed` of the picture in gRgb (or all of it, bars too,
+// after a resize) onto the page's view: only the view's pixels that depend on
+// it are scaled and put.
+void ShowView(PixelRect changed) {
     View& v = gView;
     if (v.layout.windowW <= 0 || v.layout.windowH <= 0) return;
-    if (!v.valid)
+    if (!v.valid) {
         WebShowView(v.pixels.data(), v.w, v.h, 0, 0, v.w - 1, v.h - 1);  // the page's black
-    const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
-    v.rgb.resize(n);
-    std::copy(rgb + static_cast<size_t>(first) * ScreenWidth,
-              rgb + static_cast<size_t>(last + 1) * ScreenWidth,
-              v.rgb.begin() + static_cast<long>(first) * ScreenWidth);
-    if (!v.valid) changed = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+        changed = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
+    }
     uint32_t* stage = &v.pixels[static_cast<size_t>(v.stageY) * v.w + v.stageX];
-    PixelRect r = ScalePicture(v.layout, v.rgb.data(), changed, !v.valid, stage, v.w);
+    PixelRect r = ScalePicture(v.layout, gRgb.data(), changed, !v.valid, stage, v.w);
     v.valid = true;
     if (r.x0 > r.x1 || r.y0 > r.y1) return;
     r = {r.x0 + v.stageX, r.y0 + v.stageY, r.x1 + v.stageX, r.y1 + v.stageY};
@@ -121,13 +117,10 @@ void LayOutView() {
     RequestRedraw();
 }
 
-std::vector<uint32_t> gRgb(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-
-// The picture's pixels from..to into RGBA for the 640 x 480 canvas, from
-// their colours (rgb).
-void PutRgba(const uint32_t* rgbs, size_t from, size_t to) {
+// The picture's pixels from..to of gRgb into RGBA for the 640 x 480 canvas.
+void PutRgba(size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-        const uint32_t rgb = rgbs[i];
+        const uint32_t rgb = gRgb[i];
         gRgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
         gRgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
         gRgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
@@ -135,20 +128,19 @@ void PutRgba(const uint32_t* rgbs, size_t from, size_t to) {
     }
 }
 
-// The picture dimmed, with the pause's box over it: drawn into a copy,
+// The picture dimmed, with the pause's box over it: drawn into the RGB copy,
 // never into the program's picture.
 void ShowPaused() {
     uint32_t palette[16];
     ScreenPalette(palette);
     const uint8_t* src = ScreenPixels();
     const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
-    gPausedRgb.resize(n);
-    for (size_t i = 0; i < n; ++i) gPausedRgb[i] = palette[src[i] & 15];
-    MarkPaused(gPausedRgb.data());
-    PutRgba(gPausedRgb.data(), 0, n);
+    for (size_t i = 0; i < n; ++i) gRgb[i] = palette[src[i] & 15];
+    MarkPaused(gRgb.data());
+    PutRgba(0, n);
     WebShowPicture(gRgba.data(), 0, ScreenHeight - 1);
-    ShowView(gPausedRgb.data(), {0, 0, ScreenWidth - 1, ScreenHeight - 1});
-    gShownValid = false;  // the picture after the pause is drawn whole
+    ShowView({0, 0, ScreenWidth - 1, ScreenHeight - 1});
+    gShownValid = false;  // the picture after the pause is drawn whole, unmarked
 }
 
 // One of the page's events: "page:pause" (hidden, or the focus lost),
@@ -200,10 +192,7 @@ int64_t HostWallUs() { return static_cast<int64_t>(WebNowMs() * 1000.0); }
 // key, so the events are looked at after every wait.
 bool HostWaitForEvent(int64_t untilWallUs) {
     if (OnlyAKeyEndsTheWait()) NoteReplayOver();
-    int64_t ms = -1;
-    if (untilWallUs != INT64_MAX)
-        ms = std::clamp<int64_t>((untilWallUs - HostWallUs() + 999) / 1000, 0, 1000000);
-    WebWaitMs(static_cast<double>(ms));
+    WebWaitMs(static_cast<double>(WaitMs(untilWallUs)));
     gLastYieldUs = HostWallUs();
     return true;
 }
@@ -265,9 +254,9 @@ void HostShow() {
     const size_t from = static_cast<size_t>(first) * ScreenWidth;
     const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
     for (size_t i = from; i < to; ++i) gRgb[i] = palette[src[i] & 15];
-    PutRgba(gRgb.data(), from, to);
+    PutRgba(from, to);
     WebShowPicture(gRgba.data(), first, last);
-    ShowView(gRgb.data(), {left, first, right, last});
+    ShowView({left, first, right, last});
 }
 
 bool HostTone(int64_t us, uint16_t hz) {

@@ -3,10 +3,7 @@
 // the page's queue; here they become keystrokes through the shared mapping
 // and repeat (platform/gamepad.h), entering through EnqueueKeystroke as the
 // window's do: held back while the program idles, recorded, swallowed when
-// they end a pause. The calls into gamepad.js stand here with the code they
-// serve.
-#include <emscripten.h>
-
+// they end a pause.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,27 +13,8 @@
 #include "platform/gamepad.h"
 #include "platform/pacing.h"
 #include "platform/recording.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/web_parts.h"
-
-extern "C" {
-// clang-format off
-EM_JS(void, WebPadRules, (int delayMs, int intervalMs, int pollMs, double press, double release), {
-    Module.fourfallPage.gamepads.rules(delayMs, intervalMs, pollMs, press, release);
-});
-
-// The held direction's repeats from now, as "pad:repeat:HOLD"; none for -1.
-EM_JS(void, WebPadRepeat, (int hold), { Module.fourfallPage.gamepads.repeat(hold); });
-
-// The name the name button types, as UTF-8 ("" when none is kept).
-EM_JS(void, WebPadName, (char* buf, int size), {
-    stringToUTF8(Module.fourfallPage.gamepads.name(), buf, size);
-});
-
-EM_JS(void, WebKeepPadName, (const char* name), {
-    Module.fourfallPage.gamepads.keep(UTF8ToString(name));
-});
-// clang-format on
-}
 
 namespace {
 
@@ -119,18 +97,9 @@ void KeepPadName() {
     if (!name.Length || Replaying()) return;
     std::string text;
     for (int i = 0; i < name.Length; ++i) {
-        const uint32_t code = Cp437ToUnicode(name.Chars[i]);
-        if (code == 0) continue;
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        if (name.Chars[i] == 0) continue;
+        char utf8[3];
+        text.append(utf8, static_cast<size_t>(Cp437ToUtf8(name.Chars[i], utf8)));
     }
     WebKeepPadName(text.c_str());
 }

@@ -142,6 +142,23 @@ EM_JS(void, WebRecordingLimit, (double bytes), { Module.fourfallPage.recordings.
 
 EM_JS(void, WebEnded, (int code), { Module.fourfallPage.ended(code); });
 
+// The gamepads (page/gamepad.js).
+EM_JS(void, WebPadRules, (int delayMs, int intervalMs, int pollMs, double press, double release), {
+    Module.fourfallPage.gamepads.rules(delayMs, intervalMs, pollMs, press, release);
+});
+
+// The held direction's repeats from now, as "pad:repeat:HOLD"; none for -1.
+EM_JS(void, WebPadRepeat, (int hold), { Module.fourfallPage.gamepads.repeat(hold); });
+
+// The name the name button types, as UTF-8 ("" when none is kept).
+EM_JS(void, WebPadName, (char* buf, int size), {
+    stringToUTF8(Module.fourfallPage.gamepads.name(), buf, size);
+});
+
+EM_JS(void, WebKeepPadName, (const char* name), {
+    Module.fourfallPage.gamepads.keep(UTF8ToString(name));
+});
+
 // The start query parameter into buf ("" when there is none); false when it
 // does not fit.
 EM_JS(int, WebStartParameter, (char* buf, int size), {

@@ -64,5 +64,14 @@ int WebPendingReplaySize();
 void WebTakePendingReplay(char* buf, int size);
 void WebReplayStarted();
 
+// --- Gamepads (page/gamepad.js)
+// The repeat's timings, the poll's and the triggers' travel.
+void WebPadRules(int delayMs, int intervalMs, int pollMs, double press, double release);
+// The held direction's repeats from now, as "pad:repeat:HOLD"; none for -1.
+void WebPadRepeat(int hold);
+// The name the name button types, as UTF-8 ("" when none is kept).
+void WebPadName(char* buf, int size);
+void WebKeepPadName(const char* name);
+
 void WebEnded(int code);
 }

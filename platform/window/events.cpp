@@ -152,11 +152,7 @@ void SetArrowKeys(bool on) { gArrowKeys = on; }
 
 bool HostWaitForEvent(int64_t untilWallUs) {
     if (gHaveWaiting) return true;
-    int ms = -1;  // the event wait counts whole milliseconds, rounded up
-    if (untilWallUs != INT64_MAX)
-        ms = static_cast<int>(
-            std::clamp<int64_t>((untilWallUs - HostWallUs() + 999) / 1000, 0, 1000000));
-    gHaveWaiting = WaitForEvent(gWaiting, ms);
+    gHaveWaiting = WaitForEvent(gWaiting, WaitMs(untilWallUs));
     return gHaveWaiting;
 }
 

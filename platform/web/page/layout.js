@@ -37,8 +37,7 @@
     size = m;
     page.push("page:resize");  // the program draws the view anew at its next look
   }
-  page.viewSize = () => ({w: size.w, h: size.h, x: size.x, y: size.y, sw: size.sw, sh: size.sh,
-                         wholeNumbers});
+  page.viewSize = () => Object.assign({wholeNumbers}, size);
   page.layOut = layOut;
   if (window.ResizeObserver) new ResizeObserver(layOut).observe(stage);
   window.addEventListener("resize", layOut);  // a zoom changes the device pixels too

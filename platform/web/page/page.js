@@ -43,8 +43,7 @@ const Fourfall = (function () {
       }
       viewContext.putImageData(new ImageData(rgba, w, h), 0, 0, x, y, width, height);
     },
-    // layout.js gives the view's size.
-    viewSize() { return {w: 640, h: 480, x: 0, y: 0, sw: 640, sh: 480, wholeNumbers: false}; },
+    // viewSize(): the view's size and the stage's part of it (layout.js).
     refuse(text) { page.say(text); },
     ended(code) {
       page.stopped(code === 0 ? "Fourfall has ended." : "Fourfall ended with code " + code + ".");
@@ -69,13 +68,8 @@ const Fourfall = (function () {
     button.addEventListener("click", () => { button.blur(); canvas.focus(); });
   }
 
-  // Under the message, where the picture was. The game's keys cancel Enter
-  // and Space on buttons, so the button takes them itself.
-  Object.assign(playAgain.style, {
-    position: "absolute", top: "calc(40% + 36px)", left: "50%", transform: "translateX(-50%)",
-    font: "inherit", color: "#ccc", background: "#222", border: "1px solid #555",
-    borderRadius: "4px", padding: "4px 10px",
-  });
+  // The game's keys cancel Enter and Space on buttons, so Play again takes
+  // them itself.
   playAgain.addEventListener("click", () => page.play());
   playAgain.addEventListener("keydown", e => {
     if ((e.key === "Enter" || e.key === " ") && !e.repeat) page.play();
