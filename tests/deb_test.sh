@@ -18,7 +18,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || die "Section: $(field Section)"
 # Depends comes from the programs' libraries.
 depends=$(field Depends)
-for lib in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+for lib in libc6 libsdl2-2.0-0 libpng16-16 zlib1g libstdc++6; do
     [[ ", $depends," == *", $lib ("* ]] || die "Depends lacks $lib: $depends"
 done
 

@@ -15,9 +15,9 @@
 # platform/headless/main.cpp and platform/web/main.cpp, reach up to frame/. A
 # backend's folder includes the shared services, the seam and its own files,
 # never another backend's; the shared services include no backend's folder. SDL
-# stays inside platform/window/ and libpng inside platform/headless/. The
-# program above platform/ sees the services only, never the seam, the presenter
-# or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
+# stays inside platform/window/, libpng inside platform/headless/ and zlib
+# inside platform/. The program above platform/ sees the services only, never
+# the seam, the presenter or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
 # backends that keep to a wall clock: only they and the machine include its
 # host interface (pacing_host.h), only the machine its parts (pacing_parts.h),
 # and the headless folder none of it. The machine and the speaker's synth
@@ -67,6 +67,10 @@ check_tree() {
             }
             if (target ~ /^(png\.h|pngconf\.h|pnglibconf\.h)$/) {
                 if (own != "headless") fault(rel ": includes " target "; libpng stays inside platform/headless/")
+                next
+            }
+            if (target ~ /^(zlib\.h|zconf\.h)$/) {
+                if (layer != "platform") fault(rel ": includes " target "; zlib stays inside platform/")
                 next
             }
             if (!quoted || index(target, "/") == 0) next
@@ -126,6 +130,7 @@ make_tree() {
         >"$work/tree/platform/headless/main.cpp"
     printf '#include <png.h>\n#include "platform/graphics.h"\n' >"$work/tree/platform/headless/screen_png.cpp"
     printf '#include "graphics.h"\n' >"$work/tree/platform/presenter.cpp"
+    printf '#include <zlib.h>\n#include "recording.h"\n' >"$work/tree/platform/replay_link.cpp"
     printf '#include "platform/pacing_host.h"\n#include "platform/pacing_parts.h"\n' >"$work/tree/platform/pacing.cpp"
     printf '#include "platform/pacing.h"\n#include "platform/pacing_host.h"\n' >"$work/tree/platform/web/backend.cpp"
     printf '#include "platform/square_wave.h"\n#include "platform/pacing_host.h"\n' >>"$work/tree/platform/window/backend.cpp"
@@ -143,6 +148,8 @@ fi
 faulty=(
     'game/pieces.cpp|#include <SDL.h>'
     'ui/text.cpp|#include <png.h>'
+    'menus/high_scores.cpp|#include <zlib.h>'
+    'frame/main_program.cpp|#include <zconf.h>'
     'state/shared_state.cpp|#include "ui/texts.h"'
     'game/drawing.h|#include "menus/main_menu.h"'
     'ui/boxes.h|#  include "frame/frame.h"'

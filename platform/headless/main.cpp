@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/key_names.h"
 #include "platform/recording.h"
+#include "platform/replay_link.h"
 #include "platform/session.h"
 
 namespace {
@@ -49,7 +50,9 @@ const char kNotes[] =
     "shot:FILE.png writes the screen; Pause pauses as the Pause key does, until\n"
     "the next key token, which is swallowed.\n"
     "\n"
-    "RECORDING is a file that fourfall --record wrote: the replay starts at its\n"
+    "RECORDING is a file that fourfall --record wrote, or a replay link from the\n"
+    "page (an argument that starts with #replay=, or an http:// or https://\n"
+    "address that holds #replay=; quote it in a shell): the replay starts at its\n"
     "date and time and types its keys at their virtual times. It plays on the\n"
     "recorded score table in a private temporary folder, which goes when the\n"
     "replay ends, and leaves every other score table alone: --table-out FILE\n"
@@ -73,7 +76,7 @@ namespace {
                          const std::string& tableOut, bool maxGiven, bool checkTimes) {
     Recording recording;
     std::string error;
-    if (!LoadRecording(file, recording, error)) {
+    if (!LoadRecordingOrLink(file, recording, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(64);
     }
@@ -92,7 +95,7 @@ namespace {
         std::exit(1);
     }
     if (checkTimes) {
-        gRecordingName = file;
+        gRecordingName = IsReplayLink(file) ? "replay link" : PrintableExcerpt(file, 0);
         std::atexit(ReportLateKey);
     }
     if (!StartHeadless(options, error)) CommandLineError(line, error);
@@ -185,7 +188,9 @@ int main(int argc, char** argv) {
                  SetIdleStep(false);
                  return true;
              }},
-            {"--replay", "RECORDING", "replay the session recorded in RECORDING", file(replayFile)},
+            {"--replay", "RECORDING",
+             "replay the session recorded in RECORDING\n(a file or a replay link)",
+             file(replayFile)},
             {"--table-out", "FILE",
              "with --replay: write the score table the replay\nends with to FILE (when it "
              "ends with one)",

@@ -11,6 +11,7 @@
 #include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/recording.h"
+#include "platform/replay_link.h"
 #include "platform/session.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/window.h"
@@ -25,6 +26,9 @@ const char kNotes[] =
     "a recording back in the window at the pace it was played, on the recorded\n"
     "score table in a private temporary folder, which goes when the replay ends;\n"
     "your own keys are left out, Pause pauses it, closing the window ends it.\n"
+    "--replay also takes a replay link from the page in place of FILE: an\n"
+    "argument that starts with #replay=, or an http:// or https:// address that\n"
+    "holds #replay= (quote it in a shell).\n"
     "fourfall-headless --replay FILE replays it without a window.\n"
     "\n";
 
@@ -58,7 +62,8 @@ int main(int argc, char** argv) {
                               overwrite = true;
                               return true;
                           }},
-                         {"--replay", "FILE", "play the recording in FILE back", file(replayFile)},
+                         {"--replay", "FILE", "play the recording in FILE (or a replay link) back",
+                          file(replayFile)},
                      }};
     for (CommandOption& o : DataFolderOptions(dataFolder)) line.options.push_back(std::move(o));
     WindowSettingsGiven given;
@@ -74,7 +79,8 @@ int main(int argc, char** argv) {
 
     Recording recording;
     std::string error;
-    if (!replayFile.empty() && !LoadRecording(replayFile, recording, error)) Fail(line, 64, error);
+    if (!replayFile.empty() && !LoadRecordingOrLink(replayFile, recording, error))
+        Fail(line, 64, error);
     // The recording goes where the run started, not into the data folder.
     if (dataFolder.kind != DataFolderChoice::Current) AnchorToCurrentFolder(recordFile);
     EnterDataFolderOrExit(line.program, dataFolder);
