@@ -132,10 +132,10 @@ bool LoadRecordingLink(std::string_view link, Recording& out, std::string& error
         return false;
     }
     out = Recording{};
-    if (rc == Z_DATA_ERROR) return Refuse(error, "damaged: its deflated recording is not deflate");
     if (rc == Z_MEM_ERROR) return Refuse(error, "cannot inflate it: out of memory");
-    if (rc != Z_STREAM_END) return Refuse(error, "cut short: its deflated recording ends early");
-    return Refuse(error, "damaged: bytes follow the end of its deflated recording");
+    if (rc == Z_BUF_ERROR) return Refuse(error, "cut short: its deflated recording ends early");
+    // Not deflate, or bytes past its end.
+    return Refuse(error, "damaged: its deflated recording does not inflate");
 }
 
 bool LoadRecordingOrLink(const std::string& argument, Recording& out, std::string& error,

@@ -38,15 +38,26 @@ bool EnterPageReplayFolder(const Recording& r, std::string& error) {
 
 // A recording opened in the page replays as fourfall --replay plays it: from
 // its start, on its own table in a folder of its own, leaving the player's
-// alone. 1 when it replays, 0 when none waits, -1 when it is refused.
+// alone. 1 when it replays, 0 when none waits, -1 when it is refused. A
+// link that is refused is told as an opened file's refusal is, and the
+// player's own game starts.
 int EnterPageReplay() {
+    WebAwaitLink();
     const int size = WebPendingReplaySize();
     if (size < 0) return 0;
+    const bool fromLink = WebPendingFromLink() != 0;
     std::string text(static_cast<size_t>(size), '\0');
     WebTakePendingReplay(text.data(), size);
     Recording recording;
     std::string error;
-    if (!ParseRecording(text, recording, error) || !EnterPageReplayFolder(recording, error)) {
+    const bool parsed = ParseRecording(text, recording, error);
+    if (!parsed && fromLink) {
+        // As the programs' --replay words it: "replay link line N: ...".
+        WebLinkRefused(
+            ((error.rfind("line ", 0) == 0 ? "replay link " : "replay link: ") + error).c_str());
+        return 0;
+    }
+    if (!parsed || !EnterPageReplayFolder(recording, error)) {
         WebRefuse(("The recording cannot be replayed: " + error).c_str());
         return -1;
     }

@@ -111,6 +111,7 @@ EM_JS(int, WebRecordingRequest, (), {
     recordings.request = null;
     if (!asked) return -1;
     if (asked === "save") return -2;
+    if (asked === "share") return -3;
     recordings.opened = asked;
     return asked.bytes.length;
 });
@@ -131,6 +132,10 @@ EM_JS(void, WebRecordingRefused, (const char* why), {
 
 EM_JS(void, WebDownload, (const char* text, int size), {
     Module.fourfallPage.recordings.download(HEAPU8.slice(text, text + size));
+});
+
+EM_JS(void, WebShare, (const char* text, int size), {
+    Module.fourfallPage.recordings.share(HEAPU8.slice(text, text + size));
 });
 
 // The replay's keys are over: the page says so and offers to play.
@@ -209,6 +214,17 @@ EM_JS(void, WebRefuse, (const char* message), {
     Module.fourfallPage.refuse(UTF8ToString(message));
 });
 
+EM_ASYNC_JS(void, WebAwaitLinkAsync, (), {
+    const ready = Module.fourfallPage.recordings.linkReady;
+    if (ready) await ready;
+});
+
+EM_JS(int, WebPendingFromLink, (), { return Module.fourfallPage.recordings.fromLink ? 1 : 0; });
+
+EM_JS(void, WebLinkRefused, (const char* why), {
+    Module.fourfallPage.recordings.linkRefused(UTF8ToString(why));
+});
+
 // A recording opened before the page started anew: its size, -1 when none waits.
 EM_JS(int, WebPendingReplaySize, (), {
     const bytes = Module.fourfallPage.recordings.pending;
@@ -218,6 +234,7 @@ EM_JS(int, WebPendingReplaySize, (), {
 EM_JS(void, WebTakePendingReplay, (char* buf, int size), {
     const recordings = Module.fourfallPage.recordings;
     HEAPU8.set(recordings.pending.subarray(0, size), buf);
+    recordings.replayed = recordings.pending;  // what Share replay shares
     recordings.pending = null;
 });
 
@@ -231,3 +248,4 @@ void WebSaveFiles() { WebSaveFilesAsync(); }
 void WebBeginTurn() { WebBeginTurnAsync(); }
 void WebEndTurn() { WebEndTurnAsync(); }
 void WebMountFiles(const char* folder) { WebMountFilesAsync(folder); }
+void WebAwaitLink() { WebAwaitLinkAsync(); }

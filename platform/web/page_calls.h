@@ -46,12 +46,14 @@ void WebEndTurn();
 
 // --- Recordings (page/recording.js)
 // What the page asks of them since the last look: -1 nothing, -2 a save,
-// else the size of the file opened for a replay.
+// -3 a link to the session so far (page/share.js), else the size of the file
+// opened for a replay.
 int WebRecordingRequest();
 void WebTakeOpened(const char* path, char* name, int nameSize);
 void WebReplayAnew();
 void WebRecordingRefused(const char* why);
 void WebDownload(const char* text, int size);
+void WebShare(const char* text, int size);
 void WebReplayOver();
 void WebRecordingLimit(double bytes);
 
@@ -60,7 +62,12 @@ int WebStartParameter(char* buf, int size);
 void WebLocalTime(int32_t* date, double* todUs);
 void WebMountFiles(const char* folder);
 void WebRefuse(const char* message);
+// Until a replay link opened with the page is inflated (page/share.js).
+void WebAwaitLink();
 int WebPendingReplaySize();
+// Whether the recording waiting came in a link, and that link's refusal.
+int WebPendingFromLink();
+void WebLinkRefused(const char* why);
 void WebTakePendingReplay(char* buf, int size);
 void WebReplayStarted();
 

@@ -21,14 +21,13 @@ bool gRecording = false;
 std::string gNotRecordedWhy;
 bool gToldReplayOver = false;
 
-// The session so far, ended by a close at this virtual time, as a download;
-// the session goes on. Its replay ends on the screen shown now.
-void SaveRecording() {
+// The session so far, ended by a close at this virtual time; the session
+// goes on. Its replay ends on the screen shown now.
+bool SessionSoFar(std::string& text) {
     if (!gRecording) {
         WebRecordingRefused(("This session is not recorded: " + gNotRecordedWhy).c_str());
-        return;
+        return false;
     }
-    std::string text;
     std::FILE* file = std::fopen(kSessionFile, "rb");
     if (file) {
         char piece[65536];
@@ -38,11 +37,22 @@ void SaveRecording() {
     }
     if (text.empty()) {
         WebRecordingRefused("The session's recording could not be read.");
-        return;
+        return false;
     }
     text += "close " + FormatRecordedTime(VirtualUs()) + "\n";
     PresentIfChanged();
-    WebDownload(text.data(), static_cast<int>(text.size()));
+    return true;
+}
+
+void SaveRecording() {
+    std::string text;
+    if (SessionSoFar(text)) WebDownload(text.data(), static_cast<int>(text.size()));
+}
+
+// The same, as a link the page makes (page/share.js).
+void ShareRecording() {
+    std::string text;
+    if (SessionSoFar(text)) WebShare(text.data(), static_cast<int>(text.size()));
 }
 
 // A file opened in the page comes from anyone: the programs' own file
@@ -72,6 +82,7 @@ void OpenRecording() {
 void TakeRecordingRequest() {
     const int asked = WebRecordingRequest();
     if (asked == -2) HoldOrRun(SaveRecording, false);
+    if (asked == -3) HoldOrRun(ShareRecording, false);
     if (asked >= 0) OpenRecording();
 }
 
