@@ -44,7 +44,7 @@ TEST(ReplayLink, ArgumentsThatAreLinks) {
     struct Case {
         const char* argument;
         bool link;
-    } cases[] = {
+    } const cases[] = {
         {"#replay=AAAA", true},
         {"#replay=", true},
         {"https://example.org/fourfall/#replay=AAAA", true},
@@ -70,7 +70,7 @@ TEST(ReplayLink, ReadBackOrRefusedInOneLine) {
         const char* name;
         std::string link;
         const char* error;  // "" when it is read
-    } cases[] = {
+    } const cases[] = {
         {"a good link", fragment, ""},
         {"an https address with it", "https://example.org/fourfall/?start=x#replay=" + data, ""},
         {"a recording at the limit", Fragment(RecordingOfSize(kRecordingLimits.bytes)), ""},

@@ -129,6 +129,7 @@
   }
   recordings.linkRefused = why => {
     recordings.fromLink = false;
+    recordings.replayed = null;  // Share replay shares the player's session
     dropFragment();
     recordings.note(why);
   };
