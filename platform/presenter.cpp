@@ -32,7 +32,8 @@ inline uint32_t Blend(uint32_t p, uint32_t q, uint32_t w) {
     if (w == 0) return p;
     const uint32_t rb = (((p & 0xFF00FFu) * (256 - w) + (q & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
     const uint32_t g = (((p & 0x00FF00u) * (256 - w) + (q & 0x00FF00u) * w) >> 8) & 0x00FF00u;
-    return rb | g;
+    // The top byte, which the window leaves 0, is the page's alpha.
+    return rb | g | (p & 0xFF000000u);
 }
 
 }  // namespace

@@ -41,10 +41,12 @@ int64_t gLastYieldUs = 0;
 std::vector<uint8_t> gShownPixels;
 uint32_t gShownPalette[16];
 bool gShownValid = false;
-std::vector<uint8_t> gRgba(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4);
-// The picture in RGB as last shown, with the pause's mark while paused: what
-// both canvases are made from.
+// The picture as last shown, with the pause's mark while paused, in the
+// canvas's own order (the bytes R, G, B, 255): what both canvases take as it
+// is. The presenter's scaling and marks treat red and blue alike, so they
+// work on it unchanged.
 std::vector<uint32_t> gRgb(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+constexpr uint32_t kOpaque = 0xff000000u;
 
 // The picture as the page shows it: scaled sharply (the presenter's rule)
 // into the stage's part of a canvas of the page's size in device pixels,
@@ -59,16 +61,17 @@ struct View {
 };
 View gView;
 
-// The canvas's pixels in the changed rectangle, from 0xRRGGBB to the RGBA
-// bytes a canvas takes.
-void ToCanvasBytes(PixelRect r) {
-    for (int y = r.y0; y <= r.y1; ++y) {
-        uint32_t* row = &gView.pixels[static_cast<size_t>(y) * gView.w];
-        for (int x = r.x0; x <= r.x1; ++x) {
-            const uint32_t c = row[x];
-            row[x] = 0xff000000u | (c >> 16 & 0xff) | (c & 0xff00) | (c & 0xff) << 16;
-        }
+// The program's palette in the canvas's order.
+void CanvasPalette(uint32_t palette[16]) {
+    ScreenPalette(palette);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t c = palette[i];
+        palette[i] = kOpaque | (c >> 16 & 0xff) | (c & 0xff00) | (c & 0xff) << 16;
     }
+}
+
+void MakeOpaque(uint32_t* pixels, size_t n) {
+    for (size_t i = 0; i < n; ++i) pixels[i] |= kOpaque;
 }
 
 // The rectangle `changed` of the picture in gRgb (or all of it, bars too,
@@ -82,11 +85,12 @@ void ShowView(PixelRect changed) {
         changed = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
     }
     uint32_t* stage = &v.pixels[static_cast<size_t>(v.stageY) * v.w + v.stageX];
-    PixelRect r = ScalePicture(v.layout, gRgb.data(), changed, !v.valid, stage, v.w);
+    const bool whole = !v.valid;
+    PixelRect r = ScalePicture(v.layout, gRgb.data(), changed, whole, stage, v.w);
     v.valid = true;
+    if (whole) MakeOpaque(v.pixels.data(), v.pixels.size());  // the bars come black, unmarked
     if (r.x0 > r.x1 || r.y0 > r.y1) return;
     r = {r.x0 + v.stageX, r.y0 + v.stageY, r.x1 + v.stageX, r.y1 + v.stageY};
-    ToCanvasBytes(r);
     WebShowView(v.pixels.data(), v.w, v.h, r.x0, r.y0, r.x1, r.y1);
 }
 
@@ -117,28 +121,17 @@ void LayOutView() {
     RequestRedraw();
 }
 
-// The picture's pixels from..to of gRgb into RGBA for the 640 x 480 canvas.
-void PutRgba(size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-        const uint32_t rgb = gRgb[i];
-        gRgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
-        gRgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
-        gRgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
-        gRgba[i * 4 + 3] = 255;
-    }
-}
-
 // The picture dimmed, with the pause's box over it: drawn into the RGB copy,
 // never into the program's picture.
 void ShowPaused() {
     uint32_t palette[16];
-    ScreenPalette(palette);
+    CanvasPalette(palette);
     const uint8_t* src = ScreenPixels();
     const size_t n = static_cast<size_t>(ScreenWidth) * ScreenHeight;
     for (size_t i = 0; i < n; ++i) gRgb[i] = palette[src[i] & 15];
     MarkPaused(gRgb.data());
-    PutRgba(0, n);
-    WebShowPicture(gRgba.data(), 0, ScreenHeight - 1);
+    MakeOpaque(gRgb.data(), n);
+    WebShowPicture(gRgb.data(), 0, ScreenHeight - 1);
     ShowView({0, 0, ScreenWidth - 1, ScreenHeight - 1});
     gShownValid = false;  // the picture after the pause is drawn whole, unmarked
 }
@@ -216,7 +209,7 @@ void HostShow() {
         return;
     }
     uint32_t palette[16];
-    ScreenPalette(palette);
+    CanvasPalette(palette);
     const uint8_t* src = ScreenPixels();
     int first = 0, last = ScreenHeight - 1;
     int left = 0, right = ScreenWidth - 1;
@@ -254,8 +247,7 @@ void HostShow() {
     const size_t from = static_cast<size_t>(first) * ScreenWidth;
     const size_t to = static_cast<size_t>(last + 1) * ScreenWidth;
     for (size_t i = from; i < to; ++i) gRgb[i] = palette[src[i] & 15];
-    PutRgba(from, to);
-    WebShowPicture(gRgba.data(), first, last);
+    WebShowPicture(gRgb.data(), first, last);
     ShowView({left, first, right, last});
 }
 

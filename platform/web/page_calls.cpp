@@ -30,7 +30,7 @@ EM_JS(void, WebSetKeyCodes, (const char* fixed, const char* keypad), {
     for (const code of UTF8ToString(keypad).split(" ")) page.keypadCodes.add(code);
 });
 
-EM_JS(void, WebShowPicture, (const uint8_t* rgba, int first, int last), {
+EM_JS(void, WebShowPicture, (const uint32_t* rgba, int first, int last), {
     const row = 640 * 4;
     Module.fourfallPage.show(HEAPU8.subarray(rgba + first * row, rgba + (last + 1) * row), first,
                              last);

@@ -17,7 +17,7 @@ int WebTakeKey(char* buf, int size);
 void WebSetKeyCodes(const char* fixed, const char* keypad);
 
 // --- The picture: rows first..last (RGBA, 640 a row) onto the canvas.
-void WebShowPicture(const uint8_t* rgba, int first, int last);
+void WebShowPicture(const uint32_t* rgba, int first, int last);
 // The view's size in device pixels, the stage's rectangle in it (the
 // picture's part of the page: left, top, width, height), and whether it
 // scales by whole numbers only.

@@ -14,6 +14,7 @@ const Fourfall = (function () {
   const viewContext = canvas.getContext("2d", {alpha: false});
   const message = document.getElementById("message");
   const playAgain = document.getElementById("play-again");
+  let viewImage = null;
 
   const page = {
     canvas,
@@ -41,7 +42,13 @@ const Fourfall = (function () {
         canvas.width = w;
         canvas.height = h;
       }
-      viewContext.putImageData(new ImageData(rgba, w, h), 0, 0, x, y, width, height);
+      // One ImageData over the program's pixels while they stay where they are.
+      if (!viewImage || viewImage.data.buffer !== rgba.buffer ||
+          viewImage.data.byteOffset !== rgba.byteOffset || viewImage.width !== w ||
+          viewImage.height !== h) {
+        viewImage = new ImageData(rgba, w, h);
+      }
+      viewContext.putImageData(viewImage, 0, 0, x, y, width, height);
     },
     // viewSize(): the view's size and the stage's part of it (layout.js).
     refuse(text) { page.say(text); },
