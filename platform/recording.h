@@ -143,6 +143,10 @@ bool LayRecordedTable(const Recording& r, const std::string& path, int& err);
 // wherever it is. The replay folder goes with everything in it, nothing is
 // kept, and the program ends by the signal (exit code 128 + its number).
 void EndReplayOnSignals();
+// A file the run writes under a temporary name (an absolute path, at most
+// 4095 bytes), which such a signal removes too; nullptr for none. Signals
+// wait while the name changes.
+void RemoveOnReplaySignal(const char* path);
 // The run ends by itself from here on (it writes its last files): a signal
 // that comes now waits, and the run ends with its own exit code.
 void HoldReplaySignals();

@@ -22,6 +22,8 @@ std::string gReplayFolder, gReplayTable, gReplayKeepAs;
 // The folder's path for the signal handler, which may not allocate; empty
 // while there is none.
 char gFolderForSignals[4096];
+// A file the run writes under a name of its own until it is complete.
+char gFileForSignals[4096];
 bool gEndOnSignals = false;
 // The signals that end a replay, each unless it was ignored at the start.
 sigset_t gEndingSignals;
@@ -60,6 +62,7 @@ void RemoveFolderNow() {
 }
 
 void EndOnSignal(int sig) {
+    if (gFileForSignals[0]) ::unlink(gFileForSignals);
     RemoveFolderNow();
     // The exit code says which signal ended the run: 128 + its number.
     ::_exit(128 + sig);
@@ -163,6 +166,19 @@ void EndReplayOnSignals() {
         ::sigaddset(&gEndingSignals, sig);
     }
     gEndOnSignals = true;
+}
+
+void RemoveOnReplaySignal(const char* path) {
+    sigset_t ending, before;
+    ::sigemptyset(&ending);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    const size_t n = path ? std::strlen(path) : 0;
+    if (n < sizeof gFileForSignals) {
+        std::memcpy(gFileForSignals, path ? path : "", n);
+        gFileForSignals[n] = '\0';
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void HoldReplaySignals() {

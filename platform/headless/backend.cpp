@@ -28,6 +28,8 @@ bool gThrowOnHalt = false;
 int64_t gIdlePolls = 0;
 HeadlessWriterTurns gWriterTurns;
 bool gPaused = false;  // between a Pause token and the key that ends it
+HeadlessWatch gWatch;
+int64_t gWatchUs = INT64_MAX;  // the watcher's next time
 
 int64_t MaxUs() { return gOptions.maxMs * 1000; }
 constexpr int64_t kLongestWaitUs = int64_t{1} << 62;
@@ -74,6 +76,13 @@ void RunScript() {
     int64_t wake = MaxUs() + 1;
     if (due != INT64_MAX) wake = std::min(wake, KeyboardIdle() ? due : VirtualUs());
     BackendWakeUs = std::min(wake, NextReplayUs());
+    // The first moment past the watcher's time, as --max-ms ends the run.
+    if (gWatchUs != INT64_MAX) BackendWakeUs = std::min(BackendWakeUs, gWatchUs + 1);
+}
+
+// The watcher sees the picture at each of its times before untilUs.
+void Watch(int64_t untilUs) {
+    if (gWatch.see && untilUs > gWatchUs) gWatchUs = gWatch.see(untilUs);
 }
 
 // A replayed key enters the queue at the first poll that reaches its time;
@@ -90,6 +99,7 @@ bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     gPaused = false;
     gLastEffectUs = VirtualUs();
     gWaitUs = 0;
+    gWatchUs = gWatch.see ? gWatch.firstUs : INT64_MAX;
     gSoundLines.clear();
     if (gSoundLog) std::fclose(gSoundLog);
     gSoundLog = nullptr;
@@ -103,6 +113,8 @@ bool StartHeadless(const HeadlessOptions& options, std::string& error) {
     BackendWakeUs = 0;
     return true;
 }
+
+void WatchHeadless(const HeadlessWatch& watch) { gWatch = watch; }
 
 void SetHeadlessThrowOnHalt(bool enabled) { gThrowOnHalt = enabled; }
 
@@ -118,6 +130,7 @@ void BackendOpenWindow() {}
 void BackendCloseWindow() {}
 
 void BackendTimePassed() {
+    Watch(VirtualUs());
     if (VirtualUs() > MaxUs()) BackendHalt(124);
     RunReplay();
     RunScript();
@@ -128,9 +141,12 @@ void BackendWaitForKey() {
     int64_t due = Replaying() ? NextReplayUs() : NextDue();
     if (due == INT64_MAX) BackendHalt(125);
     if (due > MaxUs()) {
+        Watch(MaxUs() + 1);
         AdvanceVirtualTo(MaxUs() + 1);
         BackendHalt(124);
     }
+    // The picture stands still until the key comes.
+    Watch(due);
     AdvanceVirtualTo(due);
     RunReplay();
     RunScript();
@@ -156,6 +172,7 @@ void BackendSound(int64_t us, uint16_t hz) {
     line += hz ? std::to_string(hz) : std::string("off");
     if (gOptions.keepSoundLog) gSoundLines.push_back(line);
     if (gSoundLog) std::fprintf(gSoundLog, "%s\n", line.c_str());
+    if (gWatch.sound) gWatch.sound(us, hz);
 }
 
 void BackendHalt(int code) {
@@ -168,6 +185,7 @@ void BackendHalt(int code) {
         std::fclose(gSoundLog);
         gSoundLog = nullptr;
     }
+    if (gWatch.end) gWatch.end(code, VirtualUs());
     if (gThrowOnHalt) throw HeadlessExit{code};
     std::exit(code);
 }

@@ -30,6 +30,21 @@ struct HeadlessOptions {
     bool keepSoundLog = true;
 };
 
+// A watcher of the run (the video writer), told of every time it asks to
+// see, of the speaker and of the end.
+struct HeadlessWatch {
+    // Sees the picture as it stands at each of its times before untilUs,
+    // which the clock has passed; returns its next time (INT64_MAX: none).
+    int64_t (*see)(int64_t untilUs) = nullptr;
+    int64_t firstUs = INT64_MAX;  // its first time
+    void (*sound)(int64_t us, uint16_t hz) = nullptr;
+    // The run ends at virtual time us with code, its last files written;
+    // it may end the program itself.
+    void (*end)(int code, int64_t us) = nullptr;
+};
+// Before StartHeadless.
+void WatchHeadless(const HeadlessWatch& watch);
+
 // Sets up the headless backend; the sound log is opened here.
 bool StartHeadless(const HeadlessOptions& options, std::string& error);
 

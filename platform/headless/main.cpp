@@ -14,6 +14,7 @@
 #include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/video.h"
 #include "platform/key_names.h"
 #include "platform/recording.h"
 #include "platform/replay_link.h"
@@ -73,7 +74,8 @@ namespace {
 // A replay starts at the recorded time, on the recorded table, in a folder
 // of its own; the files the options name stay where the run started.
 [[noreturn]] void Replay(const CommandLine& line, HeadlessOptions options, const std::string& file,
-                         const std::string& tableOut, bool maxGiven, bool checkTimes) {
+                         const std::string& tableOut, bool maxGiven, bool checkTimes,
+                         const VideoOptions* video) {
     Recording recording;
     std::string error;
     if (!LoadRecordingOrLink(file, recording, error)) {
@@ -85,11 +87,18 @@ namespace {
         if (!recording.keys.empty()) last = std::max(last, recording.keys.back().us);
         options.maxMs += std::max<int64_t>(last, 0) / 1000;
     }
+    int64_t lastUs = recording.closeUs;
+    if (!recording.keys.empty()) lastUs = std::max(lastUs, recording.keys.back().us);
     AnchorToCurrentFolder(options.shotFile);
     AnchorToCurrentFolder(options.soundLogFile);
     std::string keepAs = tableOut;
     AnchorToCurrentFolder(keepAs);
     EndReplayOnSignals();
+    // The video's file is made before the replay's folder, from where the run started.
+    if (video && !StartVideo(line.program, *video, std::max<int64_t>(lastUs, 0) + 1000000, error)) {
+        std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
+        std::exit(1);
+    }
     if (!StartReplayInFolder(line.program, std::move(recording), ScoreTableName(), keepAs, error)) {
         std::fprintf(stderr, "%s: %s\n", line.program, error.c_str());
         std::exit(1);
@@ -116,6 +125,8 @@ int main(int argc, char** argv) {
     std::string replayFile, tableOut;
     bool maxGiven = false, startGiven = false;  // --start or --text-mode
     bool checkTimes = false;
+    VideoOptions video;
+    bool videoAsked = false;  // any of the video's options
     auto keys = [&](const std::string& value, std::string& error) {
         if (haveKeys) error = "give --keys or --keys-file once";
         haveKeys = true;
@@ -195,6 +206,56 @@ int main(int argc, char** argv) {
              "with --replay: write the score table the replay\nends with to FILE (when it "
              "ends with one)",
              file(tableOut)},
+            {"--video", "OUT",
+             "with --replay: write the replay to OUT as a video\nwith its sound, OUT.webm (VP9 and "
+             "Opus) or\nOUT.mp4 (H.264 and AAC)",
+             [&](const std::string& value, std::string& error) {
+                 video.out = value;
+                 if (!value.empty()) return true;
+                 error = "--video takes a file name";
+                 return false;
+             }},
+            {"--video-lossless", nullptr,
+             "with a .webm: VP9 lossless in RGB, each frame\nexactly the picture",
+             [&](const std::string&, std::string&) {
+                 videoAsked = video.lossless = true;
+                 return true;
+             }},
+            {"--video-scale", "N", "each pixel as N x N pixels, 1 to 4 (default 2:\n1280 x 960)",
+             [&](const std::string& value, std::string& error) {
+                 videoAsked = true;
+                 if (ParseNumber(value, 4, video.scale) && video.scale >= 1) return true;
+                 error = "--video-scale takes 1 to 4";
+                 return false;
+             }},
+            {"--video-fps", "60",
+             "write every frame, 60 a second (by default a\nframe only where the picture changes)",
+             [&](const std::string& value, std::string& error) {
+                 videoAsked = video.everyFrame = true;
+                 if (value == "60") return true;
+                 error = "--video-fps takes 60";
+                 return false;
+             }},
+            {"--from", "S", "the video starts at S seconds of virtual time",
+             [&](const std::string& value, std::string& error) {
+                 videoAsked = true;
+                 if (ParseVideoSeconds(value, video.fromUs)) return true;
+                 error = "--from takes seconds, such as 12.5";
+                 return false;
+             }},
+            {"--to", "S",
+             "the video ends at S seconds (default: where the\nreplay ends, and a second more)",
+             [&](const std::string& value, std::string& error) {
+                 videoAsked = true;
+                 if (ParseVideoSeconds(value, video.toUs)) return true;
+                 error = "--to takes seconds, such as 75";
+                 return false;
+             }},
+            {"--overwrite", nullptr, "with --video: replace OUT when it exists",
+             [&](const std::string&, std::string&) {
+                 videoAsked = video.overwrite = true;
+                 return true;
+             }},
             {"--check-times", nullptr,
              "with --replay: say when a key entered the queue\nafter its recorded time (a "
              "recording the window\nmade has every key met exactly)",
@@ -210,8 +271,14 @@ int main(int argc, char** argv) {
         if (haveKeys || startGiven || options.noDisplay ||
             dataFolder.kind != DataFolderChoice::Current)
             CommandLineError(line, "--replay takes its keys, start and table from the recording");
-        Replay(line, options, replayFile, tableOut, maxGiven, checkTimes);
+        if (video.out.empty() && videoAsked)
+            CommandLineError(line, "--video-lossless, --video-scale, --video-fps, --from, --to and "
+                                   "--overwrite go with --video");
+        if (!video.out.empty() && !CheckVideoOptions(video, error)) CommandLineError(line, error);
+        Replay(line, options, replayFile, tableOut, maxGiven, checkTimes,
+               video.out.empty() ? nullptr : &video);
     }
+    if (!video.out.empty() || videoAsked) CommandLineError(line, "--video goes with --replay");
     if (!tableOut.empty() || checkTimes)
         CommandLineError(line, "--table-out and --check-times go with --replay");
     if (!ParseKeyScript(script, options.script, error)) CommandLineError(line, error);
