@@ -15,9 +15,10 @@
 # platform/headless/main.cpp and platform/web/main.cpp, reach up to frame/. A
 # backend's folder includes the shared services, the seam and its own files,
 # never another backend's; the shared services include no backend's folder. SDL
-# stays inside platform/window/, libpng inside platform/headless/ and zlib
-# inside platform/. The program above platform/ sees the services only, never
-# the seam, the presenter or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
+# stays inside platform/window/, libpng inside platform/headless/, zlib inside
+# platform/ and FFmpeg's headers inside the headless runner's video files
+# (platform/headless/video*.cpp). The program above platform/ sees the services
+# only, never the seam, the presenter or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
 # backends that keep to a wall clock: only they and the machine include its
 # host interface (pacing_host.h), only the machine its parts (pacing_parts.h),
 # and the headless folder none of it. The machine and the speaker's synth
@@ -71,6 +72,11 @@ check_tree() {
             }
             if (target ~ /^(zlib\.h|zconf\.h)$/) {
                 if (layer != "platform") fault(rel ": includes " target "; zlib stays inside platform/")
+                next
+            }
+            if (target ~ /^lib(avformat|avcodec|avutil|avdevice|avfilter|swscale|swresample|postproc)\//) {
+                if (rel !~ /^platform\/headless\/video[a-z_]*\.cpp$/)
+                    fault(rel ": includes " target "; FFmpeg stays inside the headless runner'"'"'s video files")
                 next
             }
             if (!quoted || index(target, "/") == 0) next
@@ -129,6 +135,8 @@ make_tree() {
     printf '#include "platform/headless/headless.h"\n#include "frame/frame.h"\n' \
         >"$work/tree/platform/headless/main.cpp"
     printf '#include <png.h>\n#include "platform/graphics.h"\n' >"$work/tree/platform/headless/screen_png.cpp"
+    printf '#include <libavcodec/avcodec.h>\n#include "platform/headless/headless.h"\n' \
+        >"$work/tree/platform/headless/video.cpp"
     printf '#include "graphics.h"\n' >"$work/tree/platform/presenter.cpp"
     printf '#include <zlib.h>\n#include "recording.h"\n' >"$work/tree/platform/replay_link.cpp"
     printf '#include "platform/pacing_host.h"\n#include "platform/pacing_parts.h"\n' >"$work/tree/platform/pacing.cpp"
@@ -176,6 +184,10 @@ faulty=(
     'platform/pacing.cpp|#include "platform/window/window_parts.h"'
     'platform/square_wave.cpp|#include "platform/web/page_calls.h"'
     'game/play_game.cpp|#include "platform/pacing.h"'
+    'platform/headless/backend.cpp|#include <libavformat/avformat.h>'
+    'platform/headless/video.h|#include <libavutil/frame.h>'
+    'platform/window/audio.cpp|#include <libswresample/swresample.h>'
+    'platform/speaker.cpp|#include <libavcodec/avcodec.h>'
 )
 for fault in "${faulty[@]}"; do
     make_tree

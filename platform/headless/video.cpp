@@ -56,8 +56,8 @@ constexpr int kEncoderThreads = 4;
 
 // The virtual time of frame k: k / 60 s, rounded down to the microsecond.
 int64_t FrameUs(int64_t k) { return k * 50000 / 3; }
-// The first frame at or after us.
-int64_t FrameAt(int64_t us) { return (us * 3 + 49999) / 50000; }
+// The frame nearest to us.
+int64_t FrameNear(int64_t us) { return (us * 3 + 25000) / 50000; }
 
 const char* gProgram = "fourfall-headless";
 VideoOptions gOptions;  // out as given, for messages
@@ -246,50 +246,67 @@ void ToYuv(uint32_t rgb, uint8_t& y, uint8_t& cb, uint8_t& cr) {
     cr = static_cast<uint8_t>(std::lround(128 + (r - luma) / 1.5748 * 224 / 255));
 }
 
-// The picture into gPicture, each pixel as scale x scale.
-void ConvertPicture() {
+// One row of the picture as S pixels a pixel, in one plane.
+template <int S>
+void WidenRow(const uint8_t* in, const uint8_t* value, uint8_t* out) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+        const uint8_t v = value[in[x] & 15];
+        for (int i = 0; i < S; ++i) out[x * S + i] = v;
+    }
+}
+
+// Rows first..last of the shown picture into gPicture, each pixel as
+// scale x scale.
+void ConvertRows(int first, int last) {
     const int err = av_frame_make_writable(gPicture);
     if (err < 0) Fail("the encoder failed: " + AvError(err));
     const int s = static_cast<int>(gOptions.scale);
     const uint8_t* pixels = gShown.data();
-    uint8_t plane[3][16];  // for each colour: Y Cb Cr, or G B R
+    uint8_t value[3][16];  // for each colour: Y Cb Cr, or G B R
     for (int c = 0; c < 16; ++c) {
         const uint32_t rgb = gShownPalette[c];
         if (gOptions.lossless) {
-            plane[0][c] = static_cast<uint8_t>(rgb >> 8);
-            plane[1][c] = static_cast<uint8_t>(rgb);
-            plane[2][c] = static_cast<uint8_t>(rgb >> 16);
+            value[0][c] = static_cast<uint8_t>(rgb >> 8);
+            value[1][c] = static_cast<uint8_t>(rgb);
+            value[2][c] = static_cast<uint8_t>(rgb >> 16);
         } else {
-            ToYuv(rgb, plane[0][c], plane[1][c], plane[2][c]);
+            ToYuv(rgb, value[0][c], value[1][c], value[2][c]);
         }
     }
     // Full-size planes: all three in RGB, Y in Y'CbCr.
     const int planes = gOptions.lossless ? 3 : 1;
     for (int p = 0; p < planes; ++p) {
-        uint8_t* out = gPicture->data[p];
         const int stride = gPicture->linesize[p];
-        for (int y = 0; y < ScreenHeight; ++y) {
-            uint8_t* row = out + static_cast<ptrdiff_t>(y) * s * stride;
+        for (int y = first; y <= last; ++y) {
+            uint8_t* row = gPicture->data[p] + static_cast<ptrdiff_t>(y) * s * stride;
             const uint8_t* in = pixels + y * ScreenWidth;
-            for (int x = 0; x < ScreenWidth; ++x) std::memset(row + x * s, plane[p][in[x] & 15], s);
+            switch (s) {
+                case 1: WidenRow<1>(in, value[p], row); break;
+                case 2: WidenRow<2>(in, value[p], row); break;
+                case 3: WidenRow<3>(in, value[p], row); break;
+                default: WidenRow<4>(in, value[p], row); break;
+            }
             for (int r = 1; r < s; ++r) std::memcpy(row + r * stride, row, ScreenWidth * s);
         }
     }
     if (gOptions.lossless) return;
     // Chroma at half size: each sample the mean of the 2 x 2 pixels it
-    // covers, one source pixel at an even scale.
-    const int width = ScreenWidth * s / 2, height = ScreenHeight * s / 2;
+    // covers, which are one pixel of the picture at an even scale.
+    const int width = ScreenWidth * s / 2;
     for (int p = 1; p < 3; ++p) {
-        uint8_t* out = gPicture->data[p];
         const int stride = gPicture->linesize[p];
-        for (int y = 0; y < height; ++y) {
+        for (int y = first * s / 2; y <= ((last + 1) * s - 1) / 2; ++y) {
             const uint8_t* top = pixels + (2 * y / s) * ScreenWidth;
             const uint8_t* bottom = pixels + ((2 * y + 1) / s) * ScreenWidth;
-            uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
+            uint8_t* row = gPicture->data[p] + static_cast<ptrdiff_t>(y) * stride;
+            if (s % 2 == 0) {
+                for (int x = 0; x < width; ++x) row[x] = value[p][top[2 * x / s] & 15];
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 const int a = (2 * x) / s, b = (2 * x + 1) / s;
-                const int sum = plane[p][top[a] & 15] + plane[p][top[b] & 15] +
-                                plane[p][bottom[a] & 15] + plane[p][bottom[b] & 15];
+                const int sum = value[p][top[a] & 15] + value[p][top[b] & 15] +
+                                value[p][bottom[a] & 15] + value[p][bottom[b] & 15];
                 row[x] = static_cast<uint8_t>((sum + 2) / 4);
             }
         }
@@ -366,21 +383,33 @@ int64_t SeeFrames(int64_t untilUs) {
         if (gNext >= gEnd) {
             BackendHalt(0);  // the cut's end
         }
-        bool changed = !gHaveShown;
-        if (!changed && ScreenVersion() != gShownVersion) {
+        // The rows that changed since the last frame encoded.
+        int first = 0, last = gHaveShown ? -1 : ScreenHeight - 1;
+        if (gHaveShown && ScreenVersion() != gShownVersion) {
             uint32_t palette[16];
             ScreenPalette(palette);
-            changed = std::memcmp(palette, gShownPalette, sizeof palette) != 0 ||
-                      std::memcmp(ScreenPixels(), gShown.data(), gShown.size()) != 0;
+            const uint8_t* now = ScreenPixels();
+            if (std::memcmp(palette, gShownPalette, sizeof palette) != 0) {
+                last = ScreenHeight - 1;
+            } else {
+                auto same = [&](int y) {
+                    return std::memcmp(now + y * ScreenWidth, &gShown[y * ScreenWidth],
+                                       ScreenWidth) == 0;
+                };
+                while (first < ScreenHeight && same(first)) ++first;
+                for (last = ScreenHeight - 1; last > first && same(last);) --last;
+                if (first == ScreenHeight) last = -1;
+            }
             gShownVersion = ScreenVersion();
         }
         SoundTo(gNext * kSamplesPerFrame);
-        if (changed) {
+        if (first <= last) {
             ScreenPalette(gShownPalette);
-            std::memcpy(gShown.data(), ScreenPixels(), gShown.size());
+            std::memcpy(&gShown[first * ScreenWidth], ScreenPixels() + first * ScreenWidth,
+                        static_cast<size_t>(last - first + 1) * ScreenWidth);
             gShownVersion = ScreenVersion();
             gHaveShown = true;
-            ConvertPicture();
+            ConvertRows(first, last);
             EncodeFrame(gNext);
         } else if (gOptions.everyFrame) {
             EncodeFrame(gNext);
@@ -402,7 +431,7 @@ void End(int, int64_t haltUs) { Finish(haltUs); }
 
 void Finish(int64_t haltUs) {
     // The frames up to the end: the last picture, held.
-    const int64_t end = gEnd == INT64_MAX ? FrameAt(haltUs + kTailUs) : gEnd;
+    const int64_t end = gEnd == INT64_MAX ? FrameNear(haltUs + kTailUs) : gEnd;
     if (end <= gFirst) {
         if (gProgress) std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "%s: the replay ends at %s s, before --from\n", gProgram,
@@ -701,8 +730,8 @@ bool StartVideo(const char* program, const VideoOptions& options, int64_t expect
         return false;
     }
 
-    gFirst = FrameAt(options.fromUs);
-    gEnd = options.toUs == INT64_MAX ? INT64_MAX : FrameAt(options.toUs);
+    gFirst = FrameNear(options.fromUs);
+    gEnd = options.toUs == INT64_MAX ? INT64_MAX : FrameNear(options.toUs);
     gNext = gFirst;
     gFirstSample = gFirst * kSamplesPerFrame;
     gPcmFrom = gFirstSample;
