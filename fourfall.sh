@@ -7,9 +7,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 start_dir=$PWD
 
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev libavformat-dev libavcodec-dev libavutil-dev)
 DEB_PACKAGES=(dpkg-dev file binutils xz-utils)
-TEST_PACKAGES=(libgtest-dev python3 emscripten chromium chromium-driver python3-selenium xvfb xdotool imagemagick faketime x11-utils binutils clang-format cppcheck
+TEST_PACKAGES=(libgtest-dev python3 ffmpeg emscripten chromium chromium-driver python3-selenium xvfb xdotool imagemagick faketime x11-utils binutils clang-format cppcheck
     desktop-file-utils appstream groff man-db lintian "${DEB_PACKAGES[@]}")
 
 install_missing() {

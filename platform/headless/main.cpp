@@ -272,8 +272,9 @@ int main(int argc, char** argv) {
             dataFolder.kind != DataFolderChoice::Current)
             CommandLineError(line, "--replay takes its keys, start and table from the recording");
         if (video.out.empty() && videoAsked)
-            CommandLineError(line, "--video-lossless, --video-scale, --video-fps, --from, --to and "
-                                   "--overwrite go with --video");
+            CommandLineError(line,
+                             "--video-lossless, --video-scale, --video-fps, --from, --to and "
+                             "--overwrite go with --video");
         if (!video.out.empty() && !CheckVideoOptions(video, error)) CommandLineError(line, error);
         Replay(line, options, replayFile, tableOut, maxGiven, checkTimes,
                video.out.empty() ? nullptr : &video);

@@ -82,10 +82,10 @@ AVPacket* gPacket = nullptr;
 // Frames: from gFirst (the --from cut) to gEnd (not written: the --to cut).
 int64_t gFirst = 0;
 int64_t gEnd = INT64_MAX;
-int64_t gNext = 0;            // the next frame to see
-int64_t gLastWritten = -1;    // the last frame encoded
+int64_t gNext = 0;                 // the next frame to see
+int64_t gLastWritten = -1;         // the last frame encoded
 int64_t gLastKey = INT64_MIN / 2;  // the last key frame
-std::vector<uint8_t> gShown;  // the picture of the last frame encoded
+std::vector<uint8_t> gShown;       // the picture of the last frame encoded
 uint32_t gShownPalette[16];
 uint64_t gShownVersion = 0;
 bool gHaveShown = false;
@@ -281,10 +281,18 @@ void ConvertRows(int first, int last) {
             uint8_t* row = gPicture->data[p] + static_cast<ptrdiff_t>(y) * s * stride;
             const uint8_t* in = pixels + y * ScreenWidth;
             switch (s) {
-                case 1: WidenRow<1>(in, value[p], row); break;
-                case 2: WidenRow<2>(in, value[p], row); break;
-                case 3: WidenRow<3>(in, value[p], row); break;
-                default: WidenRow<4>(in, value[p], row); break;
+                case 1:
+                    WidenRow<1>(in, value[p], row);
+                    break;
+                case 2:
+                    WidenRow<2>(in, value[p], row);
+                    break;
+                case 3:
+                    WidenRow<3>(in, value[p], row);
+                    break;
+                default:
+                    WidenRow<4>(in, value[p], row);
+                    break;
             }
             for (int r = 1; r < s; ++r) std::memcpy(row + r * stride, row, ScreenWidth * s);
         }
@@ -475,7 +483,8 @@ void Finish(int64_t haltUs) {
     } else {
         // An OUT made meanwhile is kept all the same.
         renamed = ::renameat2(AT_FDCWD, gTemp.c_str(), AT_FDCWD, gPath.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0 && errno == EEXIST) Fail(gOptions.out + ": exists (--overwrite replaces it)");
+        if (renamed != 0 && errno == EEXIST)
+            Fail(gOptions.out + ": exists (--overwrite replaces it)");
     }
     if (renamed != 0) Fail("cannot write " + gOptions.out + ": " + std::strerror(errno));
     RemoveOnReplaySignal(nullptr);
@@ -706,9 +715,9 @@ bool StartVideo(const char* program, const VideoOptions& options, int64_t expect
     gMux->io_open = OpenForMuxer;
     gMux->io_close2 = CloseForMuxer;
     auto* buffer = static_cast<uint8_t*>(av_malloc(1 << 16));
-    gMux->pb = buffer ? avio_alloc_context(buffer, 1 << 16, 1, nullptr, nullptr, WriteToFile,
-                                           SeekFile)
-                      : nullptr;
+    gMux->pb = buffer
+                   ? avio_alloc_context(buffer, 1 << 16, 1, nullptr, nullptr, WriteToFile, SeekFile)
+                   : nullptr;
     gMux->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Times as they are: the containers' own fields hold the sound encoders'
     // delay (Opus's codec delay, AAC's priming in the edit list), so shifting
