@@ -62,6 +62,15 @@ const char kNotes[] =
     "replay at once: the folder goes, nothing is written, and the exit code is\n"
     "128 + the signal's number.\n"
     "\n"
+    "--video OUT writes the replay as a video with its sound, far faster than\n"
+    "real time (10 minutes of play in about 8 s): every frame the picture that\n"
+    "--max-ms T --shot gives at its time T, on a grid of 60 a second, and the\n"
+    "speaker at 48 kHz. OUT is made under a temporary name and renamed when\n"
+    "complete; with --video the exit code is 0 when it is written, 64 for a\n"
+    "usage error or a refused recording, 1 for an OUT that exists (without\n"
+    "--overwrite), a folder that cannot be written, a full disk or a failing\n"
+    "encoder, and 128 + the signal's number after SIGINT, SIGTERM or SIGHUP.\n"
+    "\n"
     "Exit code: the program's own; 125 when the script is used up while the\n"
     "program waits for a key; 124 past --max-ms; 64 for a usage error.";
 
