@@ -6,7 +6,10 @@
 #include "menus/menu_texts.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "game/pieces.h"
+#include "menus/high_scores.h"
 #include "platform/keyboard.h"
+#include "platform/session.h"
 #include "platform/speaker.h"
 #include "state/shared_state.h"
 #include "ui/text.h"
@@ -44,4 +47,11 @@ void FourfallMain() {
     ReadKey();
     CloseGraph();
     Halt(0);
+}
+
+void ResetFourfall() {
+    ResetSharedState();
+    ResetPieces();
+    ResetHighScores();
+    ResetServices();
 }

@@ -1,5 +1,7 @@
 #include "game/pieces.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint8_t X = 1;
@@ -104,4 +106,9 @@ void LockPiece(PieceKind kind, Rotation rotation) {
             }
         }
     }
+}
+
+void ResetPieces() {
+    std::memset(Board, 0, sizeof Board);
+    PieceX = PieceY = DrawnX = DrawnY = 0;
 }

@@ -33,3 +33,5 @@ bool TryMove(PieceKind kind, Rotation rotation, Rotation drawnRotation, uint8_t&
              uint8_t& NotResting);
 // The cells of the piece at (DrawnX, DrawnY) become filled.
 void LockPiece(PieceKind kind, Rotation rotation);
+// The well and the piece's place all zero again, as at start-up.
+void ResetPieces();

@@ -18,6 +18,11 @@
 ScoreRecord CurrentEntry;
 ScoreRecord ScoreList[MaxScores + 2];
 
+void ResetHighScores() {
+    CurrentEntry = ScoreRecord{};
+    for (ScoreRecord& r : ScoreList) r = ScoreRecord{};
+}
+
 void RecordToBytes(const ScoreRecord& record, uint8_t bytes[ScoreRecordSize]) {
     bytes[0] = record.NameLength;
     for (int i = 0; i < 20; ++i) bytes[1 + i] = record.Name[i];

@@ -26,6 +26,8 @@ extern ScoreRecord CurrentEntry;
 // Place 0 is the work place of the sort, places 1..n the records read, n + 1
 // the new one.
 extern ScoreRecord ScoreList[MaxScores + 2];
+// Both empty again, as at start-up.
+void ResetHighScores();
 
 // AfterGame 1 asks whether Score earns a place; any other value only shows
 // the table. The key that closes the table is left in LastKey.

@@ -38,6 +38,11 @@ void SetStartDateTime(int64_t days, int64_t timeOfDayUs) {
     gStartTodUs = timeOfDayUs;
 }
 
+void ResetClock() {
+    gVirtualUs = 0;
+    BackendWakeUs = 0;
+}
+
 void SetTimeSource(TimeSource source) { gTimeSource = source; }
 
 void ChargeVirtualUs(int64_t us) { Charge(us); }

@@ -62,3 +62,6 @@ void AdvanceVirtualTo(int64_t us);
 extern int64_t BackendWakeUs;
 // The date (days since 1970-01-01) and time of day at virtual time 0.
 void SetStartDateTime(int64_t days, int64_t timeOfDayUs);
+// The clock back at 0, as at start-up (ResetServices); the start date and
+// time stay until the session sets them again.
+void ResetClock();

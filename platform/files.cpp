@@ -388,3 +388,8 @@ void SetSaveStepHookForTest(SaveStepHook hook) { gStepHook = hook; }
 void NoteTurnRecordName(const CountedString& name) { gTurnRecordName = name; }
 
 const CountedString& TurnRecordName() { return gTurnRecordName; }
+
+void ResetFiles() {
+    if (gWriterHandle >= 0) CloseFile(gWriterHandle);
+    gTurnRecordName = CountedString{};
+}

@@ -60,6 +60,9 @@ void NoteTurnRecordName(const CountedString& name);
 // The record's name, for BackendWriterTurnEnds: the page keeps the last name
 // entered, for its gamepads' name button.
 const CountedString& TurnRecordName();
+// As at start-up: a writer's file still open is closed and its turn ended
+// (ResetServices).
+void ResetFiles();
 
 // --- For the tests ---------------------------------------------------------
 

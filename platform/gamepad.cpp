@@ -128,3 +128,22 @@ std::string NameForEntry(const char* name) {
     }
     return out;
 }
+
+ReplayCommand ReplayCommandOfPad(PadInput input) {
+    switch (input) {
+        case PadInput::Start:
+            return ReplayCommand::Pause;
+        case PadInput::DpadLeft:
+            return ReplayCommand::Back;
+        case PadInput::DpadRight:
+            return ReplayCommand::Forward;
+        case PadInput::LeftShoulder:
+            return ReplayCommand::Slower;
+        case PadInput::RightShoulder:
+            return ReplayCommand::Faster;
+        case PadInput::Back:
+            return ReplayCommand::Leave;
+        default:
+            return ReplayCommand::None;
+    }
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/replay_viewer.h"
+
 // A button or trigger of the common gamepad layout, by its place (A is the
 // bottom face button, Y the top one).
 enum class PadInput : uint8_t {
@@ -40,6 +42,10 @@ struct PadKey {
 
 // What a press of the input types.
 PadKey MapPadInput(PadInput input);
+// What a press does in a replay, which takes no game keys: Start pauses
+// and goes on, the D-pad's left and right seek 10 s back and on, the left
+// shoulder halves the speed and the right one doubles it, Back leaves.
+ReplayCommand ReplayCommandOfPad(PadInput input);
 // The D-pad repeats while held, as a held key does; the other buttons type
 // once a press.
 bool PadInputRepeats(PadInput input);

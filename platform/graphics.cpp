@@ -298,3 +298,19 @@ void TakeDrawnRows(int& first, int& last) {
     gDrawnFirst = ScreenHeight;
     gDrawnLast = -1;
 }
+
+void ResetGraphics() {
+    std::memset(gScreen, 0, sizeof gScreen);
+    std::memset(gRegisters, 0, sizeof gRegisters);
+    ++gVersion;  // grows on: the backends tell pictures apart by it
+    gDrawnFirst = 0;
+    gDrawnLast = ScreenHeight - 1;
+    gColor = 15;
+    gBkColor = 0;
+    gLinePattern = 0xFFFF;
+    gFillPattern = 1;
+    gFillColor = 15;
+    gCurX = gCurY = 0;
+    gResult = grOk;
+    gDisplayError = CountedString{};
+}

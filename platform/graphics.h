@@ -65,3 +65,6 @@ uint64_t ScreenVersion();
 // The rows drawn on since the last call (all of them before the first);
 // first > last when none was.
 void TakeDrawnRows(int& first, int& last);
+// The device as at start-up: a black picture, the drawing state and the
+// registers as InitGraph leaves them (ResetServices).
+void ResetGraphics();

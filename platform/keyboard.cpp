@@ -79,3 +79,11 @@ uint8_t ReadKey() {
 }
 
 uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+
+void ResetKeyboard() {
+    gHead = gCount = 0;
+    gScanPending = false;
+    gPendingScan = 0;
+    gPollEndUs = -1;
+    gPollVersion = 0;
+}

@@ -29,3 +29,5 @@ bool KeyboardIdle();
 // picture shows (took a key, drew a random number, changed the speaker): the
 // next poll does not follow the last one idly.
 void BreakIdlePolls();
+// The queue empty and no poll remembered, as at start-up (ResetServices).
+void ResetKeyboard();

@@ -10,6 +10,7 @@
 #include "platform/pacing_host.h"
 #include "platform/pacing_parts.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 
 namespace {
 
@@ -48,17 +49,42 @@ int64_t VirtualToWall(int64_t us) {
 // The virtual clock goes on from virtualUs at the wall clock's now.
 void HoldTo(int64_t virtualUs) { gOffsetUs = virtualUs - HostWallUs() * gRateNum / gRateDen; }
 
+void WaitWhilePaused();
+
 // Ends a free run whose time has come: the picture and the sound as they
-// are now.
+// are now. A replay's viewer may run on from there (a step), or stop there
+// (paused: the machine pauses until the viewer goes on or runs free again).
 bool Free() {
     if (gFreeUntilUs == INT64_MIN) return false;
     if (VirtualUs() < gFreeUntilUs) return true;
     gFreeUntilUs = INT64_MIN;
+    ReplayFreeRunEnded();
+    if (gFreeUntilUs != INT64_MIN) return true;
     HoldTo(VirtualUs());
     RequestRedraw();
     PresentIfChanged();
+    if (ReplayHeldPaused()) {
+        StartPause();
+        WaitWhilePaused();
+        return RunningFree();
+    }
     if (gSpeakerHz && !gPaused) BackendSound(VirtualUs(), gSpeakerHz);
     return false;
+}
+
+// A wake-up no later than the free run's end.
+int64_t NoLaterThanFreeEnd(int64_t wakeUs) {
+    return gFreeUntilUs == INT64_MIN ? wakeUs : std::min(wakeUs, gFreeUntilUs);
+}
+
+// The tones sound only at the speed the session was played at.
+bool AtOwnSpeed() { return gRateNum == gRateDen; }
+
+// The replay's keys are over (its close is due, or it waits for a key that
+// will not come): the viewer holds there; without one the run ends.
+void ReplayOver() {
+    if (ReplayViewerOn()) HoldReplayEnd();
+    BackendHalt(0);
 }
 
 void ExpireNote() {
@@ -71,7 +97,10 @@ void ExpireNote() {
 bool WaitUntil(int64_t us) {
     int64_t wall = VirtualToWall(us);
     if (gNoteUntilWallUs) wall = std::min(wall, gNoteUntilWallUs);
-    return HostWaitForEvent(wall);
+    wall = std::min(wall, ReplayTickWallUs());
+    const bool got = HostWaitForEvent(wall);
+    ReplayTick();
+    return got;
 }
 
 void PullTonesForward(int64_t earlyUs) {
@@ -99,14 +128,12 @@ void LongWait() {
     HostLongWait();
 }
 
-void WaitWhilePaused();
-
-// Handles the events that came, up to one that ends a pause: those after it
-// come at the time after the pause.
+// Handles the events that came, up to one that ends a pause or starts a
+// free run: those after it come at the time after it.
 void HandleInput() {
     bool wasPaused = gPaused;
     while (HostTakeEvent()) {
-        if (wasPaused && !gPaused) break;
+        if ((wasPaused && !gPaused) || RunningFree()) break;
         wasPaused = gPaused;
     }
     WaitWhilePaused();
@@ -125,7 +152,8 @@ void WaitWhilePaused() {
     HoldTo(gPausedAtUs);
     HostPauseSound(false);
     RequestRedraw();
-    PresentIfChanged();  // the picture as the pause found it
+    if (RunningFree()) return;  // a replay's seek: its picture shows at its end
+    PresentIfChanged();         // the picture as the pause found it
     if (gSpeakerHz) BackendSound(VirtualUs(), gSpeakerHz);
 }
 
@@ -136,7 +164,8 @@ void WaitWhilePaused() {
 void ShowOnTime(int64_t v) {
     if (KeyTaken()) PresentIfChanged();  // before a long wait, too
     int64_t wallV = WallVirtualUs();
-    while (v > wallV && ((KeyboardIdle() && !KeyTaken()) || v - wallV > 2 * kFrameUs)) {
+    while (v > wallV && !RunningFree() &&
+           ((KeyboardIdle() && !KeyTaken()) || v - wallV > 2 * kFrameUs)) {
         if (WaitUntil(v)) HandleInput();
         wallV = WallVirtualUs();
     }
@@ -146,7 +175,7 @@ void ShowOnTime(int64_t v) {
 // The next wake-up: a frame after from, or sooner when a replayed key or held
 // input is due.
 void ScheduleWake(int64_t from) {
-    BackendWakeUs = std::min({from + kFrameUs, NextReplayUs(), HeldInputUs()});
+    BackendWakeUs = NoLaterThanFreeEnd(std::min({from + kFrameUs, NextReplayUs(), HeldInputUs()}));
 }
 
 void ForgetLag() {
@@ -173,9 +202,59 @@ bool Pacing() { return gPacing; }
 
 void SetPacingRate(int64_t num, int64_t den) {
     const int64_t now = WallVirtualUs();
+    const bool wasOwn = AtOwnSpeed();
     gRateNum = num;
     gRateDen = den;
     HoldTo(now);
+    if (!gPacing || gPaused || RunningFree() || wasOwn == AtOwnSpeed()) return;
+    if (!AtOwnSpeed()) {
+        HostPauseSound(true);  // silent until the speed is the session's again
+        HostPauseSound(false);
+        gAudioAwake = false;
+    } else if (gSpeakerHz) {
+        ForgetToneAnchor();
+        gAudioAwake = HostTone(VirtualUs(), gSpeakerHz);
+    }
+}
+
+void ResetPacing() {
+    if (gAudioAwake) {
+        HostPauseSound(true);
+        HostPauseSound(false);
+    }
+    gPacing = false;
+    gOffsetUs = 0;
+    gFreeUntilUs = INT64_MIN;
+    gShownVersion = ~0ull;
+    gOnlyKey = false;
+    gPaused = false;
+    gPausedAtUs = 0;
+    gSpeakerHz = 0;
+    gSilentSinceWallUs = 0;
+    gAudioAwake = false;
+    gLongWait = false;
+    ResetHeldInput();
+    ForgetToneAnchor();
+    BackendWakeUs = kNever;
+}
+
+void HoldReplayEnd() {
+    gFreeUntilUs = INT64_MIN;
+    HoldTo(VirtualUs());
+    ReplayReachedEnd();
+    if (!gPaused) StartPause();
+    RequestRedraw();
+    // Only a seek back (which unwinds the program), leaving or closing ends it.
+    for (;;) {
+        PresentIfChanged();
+        if (HeldInputEndsRun()) {
+            AdvanceVirtualTo(HeldInputUs());
+            EndIdleRun();
+            DeliverHeldInput();
+        }
+        if (WaitUntil(kNever)) HostTakeEvent();
+        ExpireNote();
+    }
 }
 
 void RunFreeTo(int64_t us) {
@@ -248,13 +327,18 @@ void BackendTimePassed() {
         return;
     }
     if (Free()) {
-        if (FeedReplay()) BackendHalt(0);
+        if (FeedReplay()) ReplayOver();
         BackendWakeUs = std::min(gFreeUntilUs, NextReplayUs());
         return;
     }
     DeliverHeldInput();
     HandleInput();
-    if (FeedReplay()) BackendHalt(0);
+    if (Free()) {
+        if (FeedReplay()) ReplayOver();
+        BackendWakeUs = std::min(gFreeUntilUs, NextReplayUs());
+        return;
+    }
+    if (FeedReplay()) ReplayOver();
     const int64_t v = VirtualUs();
     int64_t wallV = WallVirtualUs();
     if (wallV - v > kMaxLagUs) {
@@ -284,26 +368,38 @@ void BackendTimePassed() {
 // wall time waited before the events are handled, so a key enters the queue
 // at the time it came.
 void BackendWaitForKey() {
-    while (Free() && KeyboardIdle()) {
-        AdvanceVirtualTo(std::min(NextReplayUs(), gFreeUntilUs));
-        if (FeedReplay()) BackendHalt(0);
-    }
-    PresentIfChanged();
-    LongWait();
-    if (HeldInputUs() != kNever) AdvanceVirtualTo(HeldInputUs());
-    DeliverHeldInput();
-    while (KeyboardIdle()) {
-        const int64_t next = NextReplayUs();
-        gOnlyKey = next == kNever;
-        const bool got = WaitUntil(std::min(next, AudioQuietVirtualUs()));
-        gOnlyKey = false;
-        if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
-        if (got) HandleInput();
-        if (FeedReplay()) BackendHalt(0);
-        QuietAudio(false);
+    // A replay's viewer ends the replay where it waits for a key that will
+    // not come, as the headless runner does.
+    auto over = [] {
+        return gPacing && ReplayViewerOn() && KeyboardIdle() && NextReplayUs() == kNever;
+    };
+    for (;;) {
+        while (Free() && KeyboardIdle()) {
+            if (over()) ReplayOver();
+            AdvanceVirtualTo(std::min(NextReplayUs(), gFreeUntilUs));
+            if (FeedReplay()) ReplayOver();
+        }
+        if (!KeyboardIdle()) break;
+        if (over()) ReplayOver();
         PresentIfChanged();
+        LongWait();
+        if (HeldInputUs() != kNever) AdvanceVirtualTo(HeldInputUs());
+        DeliverHeldInput();
+        while (KeyboardIdle() && !RunningFree()) {
+            const int64_t next = NextReplayUs();
+            gOnlyKey = next == kNever;
+            const bool got = WaitUntil(std::min(next, AudioQuietVirtualUs()));
+            gOnlyKey = false;
+            if (gPacing) AdvanceVirtualTo(std::min(WallVirtualUs(), next));
+            if (got) HandleInput();
+            if (RunningFree()) break;
+            if (FeedReplay()) ReplayOver();
+            QuietAudio(false);
+            PresentIfChanged();
+        }
+        gLongWait = false;
+        if (!RunningFree()) break;
     }
-    gLongWait = false;
     if (gPacing) ScheduleWake(VirtualUs());
 }
 
@@ -316,6 +412,8 @@ void BackendWaitForKey() {
 void BackendIdle(int64_t cycles, int64_t cycleUs) {
     if (!gPacing) return;
     const IdleRun run = MakeIdleRun(VirtualUs(), cycles, cycleUs);
+    // Idle until a key, with no replayed key to come: a replay's end.
+    if (run.untilUs == kNever && ReplayViewerOn() && NextReplayUs() == kNever) ReplayOver();
     if (Free()) {
         BackendWakeUs = std::min({run.untilUs, NextReplayUs(), gFreeUntilUs});
         return;
@@ -336,14 +434,14 @@ void BackendIdle(int64_t cycles, int64_t cycleUs) {
         if (WaitUntil(std::min(waiting ? run.fromUs : end, AudioQuietVirtualUs()))) HandleInput();
         gOnlyKey = false;
         QuietAudio(false);
-        if (HeldInputUs() != kNever || WallVirtualUs() >= end) break;
+        if (HeldInputUs() != kNever || WallVirtualUs() >= end || RunningFree()) break;
     }
     EndIdleRun();
     gLongWait = false;
     // The passes up to the end are charged at once; past it the program
     // wakes the machine once a frame again.
     const int64_t after = run.untilUs == kNever ? kNever : run.untilUs + kFrameUs;
-    BackendWakeUs = std::min({after, NextReplayUs(), HeldInputUs()});
+    BackendWakeUs = NoLaterThanFreeEnd(std::min({after, NextReplayUs(), HeldInputUs()}));
 }
 
 void BackendSound(int64_t us, uint16_t hz) {
@@ -357,6 +455,6 @@ void BackendSound(int64_t us, uint16_t hz) {
     }
     gSpeakerHz = hz;
     if (!hz) gSilentSinceWallUs = HostWallUs();
-    if (free || !gPacing || gPaused) return;
+    if (free || !gPacing || gPaused || !AtOwnSpeed()) return;
     gAudioAwake = HostTone(us, hz);
 }

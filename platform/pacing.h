@@ -32,6 +32,14 @@ void SetPacingRate(int64_t num, int64_t den);
 // again and the picture shown.
 void RunFreeTo(int64_t us);
 bool RunningFree();
+// The machine as at start-up, but for the rate, the timing log and the
+// host's audio clock: for a program that starts anew in the same process (a
+// replay's seek back).
+void ResetPacing();
+// A replay's end: the picture stays, paused, and the machine handles the
+// host's events until a seek back unwinds the program or the run ends (it
+// returns only in the page, whose stack a seek back drops).
+void HoldReplayEnd();
 // The virtual time at the wall clock's now.
 int64_t WallVirtualUs();
 // The whole milliseconds a host waits until wall time untilWallUs, rounded

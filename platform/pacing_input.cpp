@@ -47,6 +47,14 @@ void HoldInputDuring(const IdleRun& run) {
 
 void EndIdleRun() { gIdling = false; }
 
+void ResetHeldInput() {
+    gIdling = false;
+    gHeld.clear();
+    gHeldEndsRun = false;
+    gHeldUs = kNever;
+    gKeyTaken = false;
+}
+
 int64_t HeldInputUs() { return gHeldUs; }
 
 bool HeldInputEndsRun() { return gHeldEndsRun; }

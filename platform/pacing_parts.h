@@ -16,6 +16,8 @@ constexpr int64_t kFrameUs = 16667;
 // Input that comes during the run is held for its time.
 void HoldInputDuring(const IdleRun& run);
 void EndIdleRun();
+// Nothing held, as at start-up.
+void ResetHeldInput();
 // The virtual time the held input enters at; kNever when none is held.
 int64_t HeldInputUs();
 // Some held input ends the run (and so ends a pause).

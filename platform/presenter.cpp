@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "font.h"
 #include "graphics.h"
+#include "replay_viewer.h"
 
 namespace {
 
@@ -185,6 +187,80 @@ void MarkNumLockOff(uint32_t* picture) {
 void MarkReplay(uint32_t* picture) {
     FillBox(picture, kReplayMarkBox, 0xAA0000u);
     DrawText(picture, "REPLAY", (kReplayMarkBox.x0 + kReplayMarkBox.x1 + 1) / 2, 467, 1, 0xFFFFFFu);
+}
+
+namespace {
+
+// The overlay's digits, 3 x 5 dots, a row of three bits each, top first;
+// ":" is one dot wide.
+struct SmallGlyph {
+    char c;
+    uint8_t width;
+    uint8_t rows[5];
+};
+constexpr SmallGlyph kSmallGlyphs[] = {
+    {'0', 3, {7, 5, 5, 5, 7}}, {'1', 3, {2, 6, 2, 2, 7}}, {'2', 3, {7, 1, 7, 4, 7}},
+    {'3', 3, {7, 1, 7, 1, 7}}, {'4', 3, {5, 5, 7, 1, 1}}, {'5', 3, {7, 4, 7, 1, 7}},
+    {'6', 3, {7, 4, 7, 5, 7}}, {'7', 3, {7, 1, 1, 1, 1}}, {'8', 3, {7, 5, 7, 5, 7}},
+    {'9', 3, {7, 5, 7, 1, 7}}, {'/', 3, {1, 1, 2, 4, 4}}, {'x', 3, {0, 5, 2, 5, 0}},
+    {':', 1, {0, 1, 0, 1, 0}},
+};
+
+const SmallGlyph* SmallGlyphOf(char c) {
+    for (const SmallGlyph& g : kSmallGlyphs)
+        if (g.c == c) return &g;
+    return nullptr;
+}
+
+// The width of text in small glyphs of dots zoom x zoom, a dot between them.
+int SmallTextWidth(const char* text, int zoom) {
+    int w = 0;
+    for (const char* p = text; *p; ++p)
+        if (const SmallGlyph* g = SmallGlyphOf(*p)) w += (g->width + 1) * zoom;
+    return w > 0 ? w - zoom : 0;
+}
+
+void DrawSmallText(uint32_t* picture, const char* text, int left, int top, int zoom,
+                   uint32_t colour) {
+    for (const char* p = text; *p; ++p) {
+        const SmallGlyph* g = SmallGlyphOf(*p);
+        if (!g) continue;
+        for (int y = 0; y < 5 * zoom; ++y)
+            for (int x = 0; x < g->width * zoom; ++x)
+                if (g->rows[y / zoom] & (1 << (g->width - 1 - x / zoom)))
+                    picture[(top + y) * ScreenWidth + left + x] = colour;
+        left += (g->width + 1) * zoom;
+    }
+}
+
+}  // namespace
+
+void MarkReplayStatus(uint32_t* picture, const ReplayStatus& status) {
+    const PixelRect& b = kReplayBox;
+    FillBox(picture, b, 0u);
+    char position[24], length[24], rate[16];
+    FormatReplayTime(status.positionMs, position);
+    FormatReplayTime(status.lengthMs, length);
+    FormatReplayRate(status.rateNum, status.rateDen, rate);
+    char line[56];
+    std::snprintf(line, sizeof line, "%s/%s", position, length);
+    // Twice the size while it fits, as it does below an hour.
+    const int zoom = SmallTextWidth(line, 2) <= b.x1 - b.x0 - 3 ? 2 : 1;
+    DrawSmallText(picture, line, b.x1 - 1 - SmallTextWidth(line, zoom), b.y0 + (zoom == 2 ? 0 : 3),
+                  zoom, 0xFFFFFFu);
+    // The state: two bars paused, a triangle playing, a square at the end.
+    const int sx = b.x0 + 3, sy = kReplayMarkBox.y0 + 2;
+    if (status.ended) {
+        FillBox(picture, {sx, sy, sx + 7, sy + 9}, 0xFFFFFFu);
+    } else if (status.paused) {
+        FillBox(picture, {sx, sy, sx + 2, sy + 9}, 0xFFFFFFu);
+        FillBox(picture, {sx + 5, sy, sx + 7, sy + 9}, 0xFFFFFFu);
+    } else {
+        for (int i = 0; i < 5; ++i) FillBox(picture, {sx, sy + i, sx + 2 * i + 1, sy + 9 - i}, 0xFFFFFFu);
+    }
+    const int rateZoom = SmallTextWidth(rate, 2) <= kReplayMarkBox.x0 - (sx + 11) ? 2 : 1;
+    DrawSmallText(picture, rate, sx + 11, sy + (rateZoom == 2 ? 0 : 3), rateZoom, 0xFFFFFFu);
+    MarkReplay(picture);
 }
 
 // Eight pixels at a time.

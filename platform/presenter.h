@@ -64,3 +64,9 @@ constexpr PixelRect kNumLockNoteBox = {192, 4, 447, 35};
 // A replay in the window: "REPLAY" in white on red in the bottom right corner.
 void MarkReplay(uint32_t* picture);
 constexpr PixelRect kReplayMarkBox = {584, 464, 637, 477};
+// The replay's overlay, with the mark, all inside kReplayBox (100 x 24): on
+// black, the position and the length above, the state (paused, playing,
+// ended) and the speed left of the mark, in the overlay's own small digits.
+struct ReplayStatus;
+void MarkReplayStatus(uint32_t* picture, const ReplayStatus& status);
+constexpr PixelRect kReplayBox = {538, 454, 637, 477};

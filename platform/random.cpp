@@ -41,3 +41,5 @@ void SeedRandom(uint32_t seed) {
     BreakIdlePolls();
     gRandState = seed;
 }
+
+void ResetRandom() { gRandState = 0; }

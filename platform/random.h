@@ -9,3 +9,5 @@ void Randomize();
 uint16_t Random(uint16_t n);
 // Sets the generator's state directly, for the tests.
 void SeedRandom(uint32_t seed);
+// The state as at start-up (ResetServices).
+void ResetRandom();

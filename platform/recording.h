@@ -122,6 +122,12 @@ int64_t NextReplayUs();
 // made has each key at the end of a service call, so a replay that runs as
 // the session ran meets every time exactly.
 size_t FirstLateKey(int64_t& lateUs);
+// The replay from its first key again (a replay that goes back starts anew).
+void RewindReplay();
+// The recording being replayed.
+const Recording& ReplayedRecording();
+// The time of its last key or of its close, whichever is later; 0 for none.
+int64_t ReplayLastUs();
 
 // Lays the recorded table down, as the file name the program reads, in a new
 // private folder under the system's temporary folder and makes that the
@@ -137,6 +143,13 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
 // bytes, nothing, or for an unusable one the link that points nowhere. False
 // with the error in err.
 bool LayRecordedTable(const Recording& r, const std::string& path, int& err);
+// The folder EnterReplayFolder made; empty when there is none.
+const std::string& ReplayFolderPath();
+// Empties the replay's folder (the game makes only plain files there) and
+// lays the recorded table down in it again as tableName, as it was at the
+// replay's start; false with a reason.
+bool LayRecordedTableAgain(const std::string& folder, const Recording& r,
+                           const std::string& tableName, std::string& error);
 
 // For the headless runner, before EnterReplayFolder: SIGTERM, SIGHUP and
 // SIGINT (each unless it was ignored at the start) end the run at once,

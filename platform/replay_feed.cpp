@@ -1,5 +1,6 @@
 // The replay's keys, fed into the keyboard queue as the virtual clock reaches
 // their times.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -51,4 +52,18 @@ int64_t NextReplayUs() {
     if (!gReplaying) return INT64_MAX;
     if (gReplayNext < gReplay.keys.size()) return gReplay.keys[gReplayNext].us;
     return gReplay.closeUs >= 0 ? gReplay.closeUs : INT64_MAX;
+}
+
+void RewindReplay() {
+    gReplayNext = 0;
+    gLateLine = 0;
+    gLateUs = 0;
+}
+
+const Recording& ReplayedRecording() { return gReplay; }
+
+int64_t ReplayLastUs() {
+    int64_t last = std::max<int64_t>(gReplay.closeUs, 0);
+    if (!gReplay.keys.empty()) last = std::max(last, gReplay.keys.back().us);
+    return last;
 }

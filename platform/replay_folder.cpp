@@ -152,6 +152,36 @@ bool EnterReplayFolder(const char* program, const Recording& r, const std::strin
     return true;
 }
 
+const std::string& ReplayFolderPath() { return gReplayFolder; }
+
+bool LayRecordedTableAgain(const std::string& folder, const Recording& r,
+                           const std::string& tableName, std::string& error) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = "cannot open " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (::unlink(path.c_str()) != 0) {
+            error = "cannot remove " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    int err = 0;
+    const std::string path = folder + "/" + tableName;
+    if (LayRecordedTable(r, path, err)) return true;
+    error = "cannot lay the recorded table down again at " + path + ": " + std::strerror(err);
+    return false;
+}
+
 void EndReplayOnSignals() {
     ::sigemptyset(&gEndingSignals);
     struct sigaction ending {};

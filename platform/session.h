@@ -19,6 +19,16 @@ void StartSession(int64_t days, int64_t todUs, uint16_t textMode = 3);
 bool StartRecordedSession(int64_t days, int64_t todUs, const std::string& tableName,
                           const std::string& path, bool overwrite, std::string& error);
 
+// Every service as at start-up: the clock, the keyboard queue, the
+// generator, the picture, the speaker, the files; a replay's keys from their
+// first again. ResetFourfall calls it with the program's own resets.
+void ResetServices();
+
+// The replay from its start again in its folder (LayRecordedTableAgain), from
+// the recorded date and time; call after ResetFourfall. False with a reason.
+bool RestartReplaySession(const std::string& folder, const std::string& tableName,
+                          std::string& error);
+
 // A replay of r, which it keeps, in the folder already laid down for it: from
 // the recorded date and time, in the window's text mode.
 void StartReplaySession(Recording&& r);

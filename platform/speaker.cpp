@@ -16,3 +16,5 @@ void Sound(uint16_t hz) {
 }
 
 void NoSound() { Sound(0); }
+
+void ResetSpeaker() { gSpeakerHz = 0; }

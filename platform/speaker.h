@@ -5,3 +5,5 @@
 
 void Sound(uint16_t hz);
 void NoSound();
+// The speaker as at start-up, off, without a word to the backend (ResetServices).
+void ResetSpeaker();

@@ -7,3 +7,13 @@ int16_t BlockStyle = 0;
 uint8_t SoundOn = 0;
 int32_t SpeedFactor = 0;
 uint8_t LastKey = 0;
+
+void ResetSharedState() {
+    Score = 0;
+    Lines = 0;
+    Level = 0;
+    BlockStyle = 0;
+    SoundOn = 0;
+    SpeedFactor = 0;
+    LastKey = 0;
+}

@@ -10,3 +10,6 @@ extern int16_t BlockStyle;   // 1..25
 extern uint8_t SoundOn;      // 0 off, 1 on
 extern int32_t SpeedFactor;  // always a widened signed 16-bit value
 extern uint8_t LastKey;      // the menu command being handled
+
+// All of it zero again, as at start-up (a replay that goes back starts anew).
+void ResetSharedState();

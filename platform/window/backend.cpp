@@ -18,6 +18,7 @@
 #include "platform/pacing_host.h"
 #include "platform/presenter.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/window/gamepad_window.h"
 #include "platform/window/window.h"
 #include "platform/window/window_parts.h"
@@ -28,6 +29,9 @@ SDL_Window* gWindow = nullptr;
 namespace {
 
 bool gStartFullscreen = false;  // the settings file, or --fullscreen
+bool gLeaving = false;          // the run ends for good (LeaveRun)
+ReplayStatus gLoggedStatus;     // the replay's status as last written to the timing log
+bool gLoggedAny = false;
 
 // SDL's own messages: the program says what matters in its own words.
 void DropLogMessage(void*, int, SDL_LogPriority, const char*) {}
@@ -96,6 +100,7 @@ bool HostMustYield() { return false; }
 
 bool BackendOpenDisplay(CountedString& why) {
     BackendWakeUs = INT64_MAX;  // no pacing on the text screen
+    if (gWindow) return true;   // a replay's program started anew: all is open
     // The window's class (X11) and application id (Wayland) name the desktop
     // entry, so that docks and task bars group the window under it.
     setenv("SDL_VIDEO_X11_WMCLASS", FOURFALL_WM_CLASS, 0);
@@ -121,6 +126,10 @@ bool BackendOpenDisplay(CountedString& why) {
 }
 
 void BackendOpenWindow() {
+    if (gWindow) {  // the program started anew in the same window
+        StartPacing();
+        return;
+    }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the system's own framebuffer, no GL
     if (WindowSettings settings; LoadWindowSettings(settings)) {
         gStartFullscreen = settings.fullscreen;
@@ -156,6 +165,7 @@ void BackendOpenWindow() {
 }
 
 void BackendCloseWindow() {
+    if (ReplayViewerOn() && !gLeaving) return;  // the replay's last screen stays
     if (gWindow) {
         KeepWindowSettings((SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0,
                            gWholeNumbers);
@@ -182,6 +192,43 @@ void BackendWriterTurnEnds() {}
 // that into exit code 1. Closing the audio device finishes its stream; the
 // X server frees the rest when the process ends.
 void BackendHalt(int code) {
+    if (ReplayViewerOn() && !gLeaving) HoldReplayEnd();  // the program's own end
+    LeaveRun(code);
+}
+
+void LeaveRun(int code) {
+    gLeaving = true;
     BackendCloseWindow();
     std::exit(code);
+}
+
+// --- The replay's viewer -------------------------------------------------------
+
+void HostRestartProgram() { throw ProgramRestart{}; }
+
+void HostLeaveReplay() { LeaveRun(0); }
+
+// The overlay shows the status; the timing log has a line for each change.
+void HostReplayStatus(const ReplayStatus& s) {
+    const ReplayStatus& was = gLoggedStatus;
+    const bool same = gLoggedAny && s.positionMs == was.positionMs &&
+                      s.lengthMs == was.lengthMs && s.lengthKnown == was.lengthKnown &&
+                      s.rateNum == was.rateNum && s.rateDen == was.rateDen &&
+                      s.paused == was.paused && s.ended == was.ended;
+    if (same) return;
+    // The overlay's text changes with the whole second shown.
+    if (ReplayOverlayShowing() && (!gLoggedAny || s.positionMs / 1000 != was.positionMs / 1000 || !(s.lengthMs == was.lengthMs) ||
+        s.rateNum != was.rateNum || s.rateDen != was.rateDen || s.paused != was.paused ||
+        s.ended != was.ended))
+        RequestRedraw();
+    gLoggedStatus = s;
+    gLoggedAny = true;
+    if (std::FILE* timing = TimingLog()) {
+        std::fprintf(timing, "replay %lld %lld %d %d/%d %s%s\n",
+                     static_cast<long long>(s.positionMs), static_cast<long long>(s.lengthMs),
+                     s.lengthKnown ? 1 : 0, static_cast<int>(s.rateNum),
+                     static_cast<int>(s.rateDen), s.paused ? "paused" : "playing",
+                     s.ended ? " ended" : "");
+        std::fflush(timing);  // read while the replay runs
+    }
 }

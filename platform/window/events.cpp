@@ -8,6 +8,7 @@
 #include "platform/pacing.h"
 #include "platform/pacing_host.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/window/gamepad_window.h"
 #include "platform/window/key_map.h"
 #include "platform/window/window.h"
@@ -27,7 +28,21 @@ bool gHaveWaiting = false;
 // held time.
 void EndRun() {
     RecordClose(VirtualUs());
-    BackendHalt(0);
+    LeaveRun(0);
+}
+
+// In a replay the keys drive the viewer: the keys without a character here
+// (the cursor keys, Home, End, Esc), as they are whatever --arrow-keys says;
+// the characters come as text (OnText).
+void OnReplayKeyDown(const SDL_KeyboardEvent& key) {
+    uint8_t ch = 0, scan = 0;
+    const KeyAction action = MapKeyDown(key.keysym, ch, scan, false);
+    if (action == KeyAction::Pause) {
+        if (!key.repeat) ReplayControl(ReplayCommand::Pause);
+        return;
+    }
+    if ((action == KeyAction::Push || action == KeyAction::PushDropText) && (ch == 0 || ch == 27))
+        ReplayControl(ReplayCommandOfKey(ch, scan));
 }
 
 void OnKeyDown(const SDL_KeyboardEvent& key) {
@@ -36,6 +51,11 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
     if (!gArrowKeys && IsKeypadDigitWithoutNumLock(key.keysym)) ShowNote(kNumLockNoteUs);
     if (action == KeyAction::ToggleFullscreen) {
         if (!key.repeat) ToggleFullscreen();
+        gDropText = false;
+        return;
+    }
+    if (ReplayViewerOn()) {
+        OnReplayKeyDown(key);
         gDropText = false;
         return;
     }
@@ -77,6 +97,12 @@ void OnKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void OnText(const char* text) {
+    if (ReplayViewerOn()) {
+        uint8_t chars[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+        const size_t n = MapText(text, chars);
+        for (size_t i = 0; i < n; ++i) ReplayControl(ReplayCommandOfKey(chars[i], 0));
+        return;
+    }
     if (gDropText || Paused()) {
         gDropText = false;
         return;
@@ -89,6 +115,13 @@ void OnText(const char* text) {
 // A gamepad's press types as a key does: it ends a pause and is swallowed
 // then, and the name button types its characters as text.
 void OnPadPress(const PadPress& press) {
+    if (ReplayViewerOn()) {
+        const ReplayCommand command = ReplayCommandOfPad(press.input);
+        // A held D-pad seeks on; the other buttons act once a press.
+        if (!press.repeat || command == ReplayCommand::Back || command == ReplayCommand::Forward)
+            ReplayControl(command);
+        return;
+    }
     if (Paused()) {
         if (!press.repeat) EndPause();
         return;
@@ -107,7 +140,11 @@ void OnWindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            StartPause();
+            if (ReplayViewerOn()) {
+                PauseReplay();  // not dimmed; only Pause or Space ends it
+            } else {
+                StartPause();
+            }
             break;
         default:
             break;
@@ -130,7 +167,7 @@ void Handle(const SDL_Event& e) {
             OnWindowEvent(e.window);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (Paused()) EndPause();
+            if (Paused() && !ReplayViewerOn()) EndPause();
             break;
         default:
             if (PadPress press; HandleGamepadEvent(e, press) && press.key.kind != PadKey::None)

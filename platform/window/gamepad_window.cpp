@@ -191,6 +191,7 @@ void StopRepeatTimer() {
 }
 
 bool Press(SDL_JoystickID id, PadInput input, PadPress& press) {
+    press.input = input;
     press.key = MapPadInput(input);
     press.repeat = false;
     if (HoldPadInput(id, input)) {
@@ -303,6 +304,7 @@ bool HandleGamepadEvent(const SDL_Event& e, PadPress& press) {
     if (e.user.code == kScriptTimer) {
         RunScript();
     } else if (HeldPadInput(held, hold) && reinterpret_cast<uintptr_t>(e.user.data1) == hold) {
+        press.input = held;
         press.key = MapPadInput(held);
         press.repeat = true;
     }

@@ -8,6 +8,7 @@
 #include "platform/window/gamepad.h"
 
 struct PadPress {
+    PadInput input = PadInput::A;
     PadKey key;
     bool repeat = false;  // typed again by a held D-pad direction
 };

@@ -12,6 +12,7 @@
 #include "platform/data_folder.h"
 #include "platform/recording.h"
 #include "platform/replay_link.h"
+#include "platform/replay_viewer.h"
 #include "platform/session.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/window.h"
@@ -24,8 +25,13 @@ const char kNotes[] =
     "the start, the score table as it was, and every key with its time. It never\n"
     "replaces a FILE that exists unless --overwrite is given. --replay FILE plays\n"
     "a recording back in the window at the pace it was played, on the recorded\n"
-    "score table in a private temporary folder, which goes when the replay ends;\n"
-    "your own keys are left out, Pause pauses it, closing the window ends it.\n"
+    "score table in a private temporary folder, which goes when the replay ends.\n"
+    "Your keys control it: Space or Pause pauses and goes on, . (while paused)\n"
+    "steps to the next change of the picture, Right and Left seek 10 s on and\n"
+    "back, Home and End go to the start and the end, + and - double and halve\n"
+    "the speed (x1/4 to x16), Esc or closing the window ends it. At its end it\n"
+    "stays on its last screen, paused. On a gamepad: Start pauses, the D-pad's\n"
+    "left and right seek, the shoulders change the speed, Back ends it.\n"
     "--replay also takes a replay link from the page in place of FILE: an\n"
     "argument that starts with #replay=, or an http:// or https:// address that\n"
     "holds #replay= (quote it in a shell).\n"
@@ -98,6 +104,19 @@ int main(int argc, char** argv) {
     if (!replayFile.empty()) {
         if (!StartReplayInFolder(line.program, std::move(recording), ScoreTableName(), "", error))
             Fail(line, 1, error);
+        StartReplayViewer();
+        // A seek back unwinds the program to here and runs it anew, every
+        // module reset, on the recorded table laid down again.
+        for (;;) {
+            try {
+                FourfallMain();
+            } catch (const ProgramRestart&) {
+                ResetFourfall();
+                if (!RestartReplaySession(ReplayFolderPath(), ScoreTableName(), error))
+                    Fail(line, 1, error);
+                ReplayRestarted();
+            }
+        }
     } else if (!recordFile.empty()) {
         if (!StartRecordedSession(days, tod, ScoreTableName(), recordFile, overwrite, error))
             Fail(line, 1, error);

@@ -3,6 +3,7 @@
 // more CPU than copying these few pixels. Only the rows that changed are
 // scaled and sent.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/pacing_host.h"
 #include "platform/presenter.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/window/window_parts.h"
 
 bool gWholeNumbers = false;
@@ -27,6 +29,7 @@ struct Shown {
     uint32_t palette[16] = {};
     bool paused = false;
     bool note = false;
+    char overlay[80] = "";  // the replay's overlay as drawn; "" for none
     bool wholeNumbers = false;
     bool valid = false;  // false: redraw all, bars too
 };
@@ -111,21 +114,38 @@ void HostShow() {
         LayOutFor(window);
     uint32_t palette[16];
     ScreenPalette(palette);
-    const bool paused = Paused(), note = NoteShowing();
+    // A replay's pause leaves the picture as it is; its overlay says so.
+    const bool replay = ReplayViewerOn();
+    const bool paused = Paused() && !replay, note = NoteShowing() && !replay;
+    char overlay[80] = "";
+    ReplayStatus status;
+    if (replay && ReplayOverlayShowing()) {
+        status = CurrentReplayStatus();
+        std::snprintf(overlay, sizeof overlay, "%lld %lld %d/%d %d%d",
+                      static_cast<long long>(status.positionMs / 1000),
+                      static_cast<long long>(status.lengthMs / 1000),
+                      static_cast<int>(status.rateNum), static_cast<int>(status.rateDen),
+                      status.paused ? 1 : 0, status.ended ? 1 : 0);
+    }
     if (std::memcmp(palette, s.palette, sizeof palette) != 0 || s.paused != paused ||
-        s.note != note)
+        s.note != note || std::strcmp(overlay, s.overlay) != 0)
         s.valid = false;
     const PixelRect changed = TakeChanges(ScreenPixels(), palette);
     PixelRect written{0, 0, -1, -1};
     SDL_Surface* target = s.stage ? s.stage : window;
     if (changed.y0 <= changed.y1 && changed.x0 <= changed.x1) {
         // The marks cover what they cover again after each change.
-        if (Replaying()) MarkReplay(s.rgb.data());
+        if (overlay[0]) {
+            MarkReplayStatus(s.rgb.data(), status);
+        } else if (Replaying()) {
+            MarkReplay(s.rgb.data());
+        }
         if (paused) MarkPaused(s.rgb.data());
         if (note) MarkNumLockOff(s.rgb.data());
         std::memcpy(s.palette, palette, sizeof palette);
         s.paused = paused;
         s.note = note;
+        std::memcpy(s.overlay, overlay, sizeof overlay);
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         written = ScalePicture(s.layout, s.rgb.data(), changed, !s.valid,
                                static_cast<uint32_t*>(target->pixels), target->pitch / 4);

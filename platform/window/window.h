@@ -1,6 +1,10 @@
 // Choices for the window, made by the window's main before the program runs.
 #pragma once
 
+// Thrown to unwind the program to the window's main for a replay's seek
+// back, which starts the program anew (HostRestartProgram).
+struct ProgramRestart {};
+
 // Whole-number scaling only: the picture at the largest whole multiple of
 // 640 x 480 that fits, with black bars, instead of filling the window's
 // height or width sharply. Scroll Lock switches it while the game runs.

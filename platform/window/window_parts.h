@@ -28,6 +28,12 @@ void OpenEventsToSignals();
 // Pushes SDL's quit, which wakes the main thread's wait for events.
 void SendClose();
 
+// --- backend.cpp -------------------------------------------------------------
+
+// The run ends for good: the window closes (a replay's too, which otherwise
+// stays on its last screen).
+[[noreturn]] void LeaveRun(int code);
+
 // --- audio.cpp ---------------------------------------------------------------
 
 // The device is closed (the window closes, or a pause): its thread wakes for

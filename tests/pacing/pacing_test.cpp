@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/pacing_host.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ void BackendCloseWindow() { StopPacing(); }
 void BackendWriterTurnBegins() {}
 void BackendWriterTurnEnds() {}
 void BackendHalt(int) { throw Stuck{}; }
+
+// The viewer's host: a seek back unwinds to the case, as the window's main.
+struct Restart {};
+std::vector<ReplayStatus> gStatus;
+void HostRestartProgram() { throw Restart{}; }
+void HostLeaveReplay() { throw Stuck{}; }
+void HostReplayStatus(const ReplayStatus& s) { gStatus.push_back(s); }
 
 namespace {
 
