@@ -256,7 +256,8 @@ void MarkReplayStatus(uint32_t* picture, const ReplayStatus& status) {
         FillBox(picture, {sx, sy, sx + 2, sy + 9}, 0xFFFFFFu);
         FillBox(picture, {sx + 5, sy, sx + 7, sy + 9}, 0xFFFFFFu);
     } else {
-        for (int i = 0; i < 5; ++i) FillBox(picture, {sx, sy + i, sx + 2 * i + 1, sy + 9 - i}, 0xFFFFFFu);
+        for (int i = 0; i < 5; ++i)
+            FillBox(picture, {sx, sy + i, sx + 2 * i + 1, sy + 9 - i}, 0xFFFFFFu);
     }
     const int rateZoom = SmallTextWidth(rate, 2) <= kReplayMarkBox.x0 - (sx + 11) ? 2 : 1;
     DrawSmallText(picture, rate, sx + 11, sy + (rateZoom == 2 ? 0 : 3), rateZoom, 0xFFFFFFu);

@@ -44,8 +44,8 @@ constexpr int64_t kReplayOverlayUs = 2000000;
 
 struct ReplayStatus {
     int64_t positionMs = 0;
-    int64_t lengthMs = 0;       // the end's position once reached, else the last key's time
-    bool lengthKnown = false;   // the end was reached once
+    int64_t lengthMs = 0;      // the end's position once reached, else the last key's time
+    bool lengthKnown = false;  // the end was reached once
     int32_t rateNum = 1, rateDen = 1;
     bool paused = false;
     bool ended = false;

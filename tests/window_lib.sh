@@ -164,6 +164,7 @@ expect_marked_screen() {
     die "the window differs from $(basename "$want") outside $rect in $diff pixels"
 }
 
-# A replay's picture: the headless one with the window's "REPLAY" mark over
-# its bottom right corner.
-expect_replay_screen() { expect_marked_screen "$1" 584 464 637 477; }
+# A replay's picture: the headless one with the window's replay box over its
+# bottom right corner: the "REPLAY" mark and, for 2 s after a control or
+# while paused, the position, the length, the state and the speed.
+expect_replay_screen() { expect_marked_screen "$1" 538 454 637 477; }

@@ -6,7 +6,9 @@
 # whole replay's up to the cut; a session ended by closing the window replays
 # to its close; the window's own --replay shows the headless replay's screens
 # while it waits for keys, with its title and its mark saying it is a replay,
-# and Pause pauses it.
+# Pause pauses it and only Pause goes on, and it stays on its last screen
+# until Esc. Then its controls, case by case: each picture the one the
+# headless runner shows for the position the timing log gives.
 set -u
 GAME=$(realpath "$1")
 HEADLESS=$(realpath "$2")
@@ -132,15 +134,89 @@ xprop -id "$WID" _NET_WM_NAME | grep -q '= "Fourfall - replay"$' ||
     die "the replay's title: $(xprop -id "$WID" _NET_WM_NAME)"
 expect_replay_screen "${shots[0]}"
 # Pause stops the replay: 7 s later it still waits at the name entry, past
-# the 6 s its wait lasts. The key that ends the pause goes nowhere.
+# the 6 s its wait lasts. A key that is no control (x) leaves it paused,
+# and a click: only Pause goes on.
 send_keys Pause
 sleep 7
 send_keys x
+xdotool click 1
+sleep 0.5
 expect_replay_screen "${shots[0]}"
-# The player's keys are left out: an Escape at the table would close it.
+send_keys Pause
+# The player's keys are left out: a game key at the table would end it.
 expect_replay_screen "${shots[1]}"
-send_keys Escape
+send_keys s
 for shot in "${shots[@]:1}"; do expect_replay_screen "$shot"; done
+# The program's own end: the replay stays on its last screen until Esc.
+sleep 1
+game_ended && die "the replay closed at its end"
+expect_replay_screen "${shots[-1]}"
+send_keys Escape
 expect_exit 0
 [ ! -e "$WORK/fourfall.hsc" ] || die "the window's replay wrote a score file where it ran"
+
+# The controls, on a game of a minute: a key every 1.5 s, no drops, so that
+# gravity changes the picture every step. The timing log has a line
+# "replay POSITION LENGTH KNOWN NUM/DEN paused|playing [ended]" for each
+# change; each case waits for its line and compares the window, outside the
+# replay's box, with the headless runner's picture at that position.
+awk 'BEGIN {
+        print "fourfall recording 1"; print "start 2000-01-01 12:00:00.000000"; print "table none"
+        print "key 2.000000 Enter"; split("7 7 9 8 9 9 7 8", k, " ")
+        for (i = 0; i < 38; i++) printf "key %d.%06d %s\n", 3 + int(i * 1.5), (i % 2) * 500000, k[i % 8 + 1]
+    }' >"$WORK/game.rec"
+"$HEADLESS" --replay "$WORK/game.rec" --shot "$WORK/game-end.png"
+last_line() { grep '^replay ' "$WORK/timing.log" 2>/dev/null | tail -n 1; }
+log_says() { last_line | grep -Eq "$1"; }
+shot_at() {  # the headless picture at $1 ms
+    [ -e "$WORK/at-$1.png" ] || "$HEADLESS" --replay "$WORK/game.rec" --max-ms "$1" --shot "$WORK/at-$1.png"
+    echo "$WORK/at-$1.png"
+}
+export FOURFALL_TIMING_LOG="$WORK/timing.log"
+start_game --replay "$WORK/game.rec"
+wait_for log_says ' playing$' || die "the replay's status is not in the timing log"
+end=
+# keys | the status line it leads to (a regular expression; a position in
+# it is where the picture is compared) | what else holds there
+while IFS='|' read -r keys want also; do
+    # shellcheck disable=SC2086
+    send_keys $keys
+    wait_for log_says "$want" || die "after $keys: the log says '$(last_line)', not '$want'"
+    sleep 0.3  # paused, no second line comes: the status stands
+    log_says "$want" || die "after $keys: the status went on to '$(last_line)'"
+    read -r _ pos _ <<<"$(last_line)"
+    if [ "$also" = playing ]; then
+        continue  # on it goes: the next case pauses it where the picture is compared
+    elif [ "$also" = end ]; then
+        end=$pos
+        expect_replay_screen "$WORK/game-end.png"
+    else
+        expect_replay_screen "$(shot_at "$pos")"
+    fi
+    case $also in
+    next) # the next change: the picture before it is still the one at 30 s
+        cmp -s "$(shot_at $((pos - 1)))" "$(shot_at 30000)" || die "the step passed a change before $pos"
+        cmp -s "$(shot_at "$pos")" "$(shot_at 30000)" && die "the step to $pos changed nothing" ;;
+    back) [ "$pos" = $((end - 10000)) ] || die "Left from the end $end went to $pos" ;;
+    esac
+done <<'CASES'
+space|^replay [0-9]+ [0-9]+ 0 1/1 paused$|
+Home|^replay 0 [0-9]+ 0 1/1 paused$|
+Right|^replay 10000 [0-9]+ 0 1/1 paused$|
+Right|^replay 20000 [0-9]+ 0 1/1 paused$|
+Right|^replay 30000 [0-9]+ 0 1/1 paused$|
+period|^replay 3[0-9]{4} [0-9]+ 0 1/1 paused$|next
+plus|^replay 3[0-9]{4} [0-9]+ 0 2/1 paused$|
+space|^replay [0-9]+ [0-9]+ 0 2/1 playing$|playing
+space|^replay [0-9]+ [0-9]+ 0 2/1 paused$|
+minus minus minus|^replay [0-9]+ [0-9]+ 0 1/4 paused$|
+KP_Add KP_Add|^replay [0-9]+ [0-9]+ 0 1/1 paused$|
+Left|^replay [0-9]+ [0-9]+ 0 1/1 paused$|
+End|^replay [0-9]+ [0-9]+ 1 1/1 paused ended$|end
+Right period space|^replay [0-9]+ [0-9]+ 1 1/1 paused ended$|end
+Left|^replay [0-9]+ [0-9]+ 1 1/1 paused$|back
+CASES
+send_keys Escape
+expect_exit 0
+[ -z "$(ls "$WORK" | grep fourfall.hsc)" ] || die "the replay's seeks wrote a score file where it ran"
 echo "window replay test passed"

@@ -211,24 +211,23 @@ void HostLeaveReplay() { LeaveRun(0); }
 // The overlay shows the status; the timing log has a line for each change.
 void HostReplayStatus(const ReplayStatus& s) {
     const ReplayStatus& was = gLoggedStatus;
-    const bool same = gLoggedAny && s.positionMs == was.positionMs &&
-                      s.lengthMs == was.lengthMs && s.lengthKnown == was.lengthKnown &&
-                      s.rateNum == was.rateNum && s.rateDen == was.rateDen &&
-                      s.paused == was.paused && s.ended == was.ended;
+    const bool same = gLoggedAny && s.positionMs == was.positionMs && s.lengthMs == was.lengthMs &&
+                      s.lengthKnown == was.lengthKnown && s.rateNum == was.rateNum &&
+                      s.rateDen == was.rateDen && s.paused == was.paused && s.ended == was.ended;
     if (same) return;
     // The overlay's text changes with the whole second shown.
-    if (ReplayOverlayShowing() && (!gLoggedAny || s.positionMs / 1000 != was.positionMs / 1000 || !(s.lengthMs == was.lengthMs) ||
-        s.rateNum != was.rateNum || s.rateDen != was.rateDen || s.paused != was.paused ||
-        s.ended != was.ended))
+    if (ReplayOverlayShowing() &&
+        (!gLoggedAny || s.positionMs / 1000 != was.positionMs / 1000 ||
+         !(s.lengthMs == was.lengthMs) || s.rateNum != was.rateNum || s.rateDen != was.rateDen ||
+         s.paused != was.paused || s.ended != was.ended))
         RequestRedraw();
     gLoggedStatus = s;
     gLoggedAny = true;
     if (std::FILE* timing = TimingLog()) {
-        std::fprintf(timing, "replay %lld %lld %d %d/%d %s%s\n",
-                     static_cast<long long>(s.positionMs), static_cast<long long>(s.lengthMs),
-                     s.lengthKnown ? 1 : 0, static_cast<int>(s.rateNum),
-                     static_cast<int>(s.rateDen), s.paused ? "paused" : "playing",
-                     s.ended ? " ended" : "");
+        std::fprintf(
+            timing, "replay %lld %lld %d %d/%d %s%s\n", static_cast<long long>(s.positionMs),
+            static_cast<long long>(s.lengthMs), s.lengthKnown ? 1 : 0, static_cast<int>(s.rateNum),
+            static_cast<int>(s.rateDen), s.paused ? "paused" : "playing", s.ended ? " ended" : "");
         std::fflush(timing);  // read while the replay runs
     }
 }
