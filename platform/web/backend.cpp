@@ -24,6 +24,7 @@
 #include "platform/pacing_host.h"
 #include "platform/presenter.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web.h"
 #include "platform/web/web_parts.h"
@@ -139,8 +140,48 @@ void ShowPaused() {
 // One of the page's events: "page:pause" (hidden, or the focus lost),
 // "page:pause-key" (the Pause key, which toggles) or "page:click" (a click or
 // tap on the page). False for a key.
+// A replay's page events: "page:replay:pause" (pause or go on),
+// "page:replay:step", "page:replay:seek:MS" (to MS), "page:replay:home",
+// "page:replay:end", "page:replay:faster", "page:replay:slower",
+// "page:replay:leave".
+void TakeReplayEvent(std::string_view what) {
+    struct Named {
+        const char* name;
+        ReplayCommand command;
+    };
+    static constexpr Named kNamed[] = {
+        {"pause", ReplayCommand::Pause},   {"step", ReplayCommand::Step},
+        {"home", ReplayCommand::Home},     {"end", ReplayCommand::End},
+        {"faster", ReplayCommand::Faster}, {"slower", ReplayCommand::Slower},
+        {"leave", ReplayCommand::Leave},
+    };
+    for (const Named& n : kNamed) {
+        if (what == n.name) {
+            ReplayControl(n.command);
+            return;
+        }
+    }
+    if (what.rfind("seek:", 0) == 0) {
+        const std::string ms(what.substr(5));
+        char* end = nullptr;
+        const long long at = std::strtoll(ms.c_str(), &end, 10);
+        if (!ms.empty() && end && *end == '\0' && at >= 0) SeekReplayTo(at);
+    }
+}
+
 bool TakePageEvent(const std::string& word) {
     if (word.rfind("page:", 0) != 0) return false;
+    if (word.rfind("page:replay:", 0) == 0) {
+        if (ReplayViewerOn()) TakeReplayEvent(std::string_view(word).substr(12));
+        return true;
+    }
+    if (ReplayViewerOn() && word != "page:resize") {
+        // In a replay a pause leaves the picture as it is and only a Pause
+        // control ends it; a click does nothing.
+        if (word == "page:pause") PauseReplay();
+        if (word == "page:pause-key") ReplayControl(ReplayCommand::Pause);
+        return true;
+    }
     if (word == "page:pause") {
         StartPause();
     } else if (word == "page:pause-key") {
@@ -157,22 +198,31 @@ bool TakePageEvent(const std::string& word) {
     return true;
 }
 
+// The keystroke of a key's name ("U+XXXX", "code:X"); false for none.
+bool KeystrokeOf(const std::string& word, uint8_t& ch, uint8_t& scan) {
+    ch = scan = 0;
+    if (word.rfind("U+", 0) == 0) {
+        const uint32_t code = static_cast<uint32_t>(std::strtoul(word.c_str() + 2, nullptr, 16));
+        ch = UnicodeToCp437(code);
+        return ch != 0;
+    }
+    if (word.rfind("code:", 0) != 0) return false;
+    // The page sends keypad codes only with Num Lock off.
+    const std::string_view code = std::string_view(word).substr(5);
+    return FixedKeystroke(code, ch, scan) || KeypadCursorKeystroke(code, ch, scan);
+}
+
 void TakeKey(const std::string& word) {
+    uint8_t ch = 0, scan = 0;
+    if (ReplayViewerOn()) {
+        if (KeystrokeOf(word, ch, scan)) ReplayControl(ReplayCommandOfKey(ch, scan));
+        return;
+    }
     if (Paused()) {
         EndPause();  // the key that ends a pause goes no further
         return;
     }
-    uint8_t ch = 0, scan = 0;
-    if (word.rfind("U+", 0) == 0) {
-        const uint32_t code = static_cast<uint32_t>(std::strtoul(word.c_str() + 2, nullptr, 16));
-        ch = UnicodeToCp437(code);
-        if (ch) EnqueueKeystroke(ch, 0);
-    } else if (word.rfind("code:", 0) == 0) {
-        // The page sends keypad codes only with Num Lock off.
-        const std::string_view code = std::string_view(word).substr(5);
-        if (FixedKeystroke(code, ch, scan) || KeypadCursorKeystroke(code, ch, scan))
-            EnqueueKeystroke(ch, scan);
-    }
+    if (KeystrokeOf(word, ch, scan)) EnqueueKeystroke(ch, scan);
 }
 
 }  // namespace
@@ -204,7 +254,7 @@ bool HostTakeEvent() {
 // Only the rows that changed since the picture last shown go to the canvas:
 // each picture put on it costs the browser in proportion to its size.
 void HostShow() {
-    if (Paused()) {
+    if (Paused() && !ReplayViewerOn()) {  // a replay's pause leaves the picture as it is
         ShowPaused();
         return;
     }
@@ -263,7 +313,7 @@ void HostPullTones(int64_t shiftTicks) {
     WebPullTones(static_cast<double>(shiftTicks), static_cast<double>(2 * kPageToneClock.buffer));
 }
 
-void HostPauseSound(bool on) { WebShowPaused(on ? 1 : 0); }
+void HostPauseSound(bool on) { WebShowPaused(on && !ReplayViewerOn() ? 1 : 0, on ? 1 : 0); }
 
 bool HostQuietAudio(bool) { return WebQuietAudio() != 0; }
 
@@ -292,6 +342,8 @@ void BackendOpenWindow() { StartPacing(); }
 void BackendCloseWindow() { StopPacing(); }
 
 void BackendHalt(int code) {
+    // The program's own end in a replay: its last screen stays, paused.
+    if (ReplayViewerOn()) HoldReplayEnd();
     std::fflush(stdout);
     // A turn still held is let go, or the other tabs could never save again.
     WebEndTurn();
@@ -299,4 +351,18 @@ void BackendHalt(int code) {
     KeepScoreTable();
     WebEnded(code);
     std::exit(code);
+}
+
+// --- The replay's viewer ---------------------------------------------------------
+
+void HostLeaveReplay() { WebLeaveReplay(); }
+
+// Whenever it changed, and 10 times a second while it plays.
+void HostReplayStatus(const ReplayStatus& s) {
+    WebReplayStatus(static_cast<double>(s.positionMs), static_cast<double>(s.lengthMs),
+                    s.lengthKnown ? 1 : 0, s.rateNum, s.rateDen, s.paused ? 1 : 0, s.ended ? 1 : 0);
+    // Once at each end, the page says so (and offers Play).
+    static bool told = false;
+    if (s.ended && !told) WebReplayOver();
+    told = s.ended;
 }

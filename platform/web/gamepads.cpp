@@ -13,6 +13,7 @@
 #include "platform/gamepad.h"
 #include "platform/pacing.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web_parts.h"
 
@@ -49,6 +50,10 @@ void Press(int32_t pad, int32_t button) {
         HeldPadInput(held, hold);
         WebPadRepeat(HoldNumber(hold));
     }
+    if (ReplayViewerOn()) {
+        ReplayControl(ReplayCommandOfPad(input));
+        return;
+    }
     if (Paused()) {
         EndPause();
         return;
@@ -59,7 +64,15 @@ void Press(int32_t pad, int32_t button) {
 void Repeat(int32_t of) {
     PadInput held;
     uint32_t hold = 0;
-    if (HeldPadInput(held, hold) && HoldNumber(hold) == of && !Paused()) Type(MapPadInput(held));
+    if (!HeldPadInput(held, hold) || HoldNumber(hold) != of) return;
+    if (ReplayViewerOn()) {
+        // A held D-pad seeks on.
+        const ReplayCommand command = ReplayCommandOfPad(held);
+        if (command == ReplayCommand::Back || command == ReplayCommand::Forward)
+            ReplayControl(command);
+        return;
+    }
+    if (!Paused()) Type(MapPadInput(held));
 }
 
 }  // namespace

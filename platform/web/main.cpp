@@ -1,5 +1,6 @@
 // fourfall in a web page: the start time from the page's address or the
 // browser's clock, the score table in IndexedDB.
+#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,18 +13,21 @@
 #include "frame/frame.h"
 #include "platform/calendar.h"
 #include "platform/recording.h"
+#include "platform/replay_viewer.h"
 #include "platform/session.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web.h"
 
 namespace {
 
+constexpr const char* kPageReplayFolder = "/fourfall-replay";
+
 // The replay's own folder, in the page's memory, which goes with the page;
 // the recorded table goes in as in fourfall-headless's (LayRecordedTable).
 // Not EnterReplayFolder: the copy and removal it makes when the run ends
 // would double the program's size in the page.
 bool EnterPageReplayFolder(const Recording& r, std::string& error) {
-    const char* folder = "/fourfall-replay";
+    const char* folder = kPageReplayFolder;
     if (mkdir(folder, 0700) != 0 || chdir(folder) != 0) {
         error = std::string("cannot make a folder for the replay: ") + std::strerror(errno);
         return false;
@@ -62,13 +66,30 @@ int EnterPageReplay() {
         return -1;
     }
     StartReplaySession(std::move(recording));
+    StartReplayViewer();
     WebReplayStarted();
     return 1;
 }
 
 }  // namespace
 
+// A replay's seek back: the program anew, every module reset, on the
+// recorded table laid down again in the replay's folder.
+void HostRestartProgram() { WebRestartProgram(); }
+
+extern "C" EMSCRIPTEN_KEEPALIVE void FourfallRestart() {
+    ResetFourfall();
+    std::string error;
+    if (!RestartReplaySession(kPageReplayFolder, ScoreTableName(), error)) {
+        WebRefuse(("The replay cannot start again: " + error).c_str());
+        return;
+    }
+    ReplayRestarted();
+    FourfallMain();
+}
+
 int main() {
+    WebKeepStackTop();
     char start[64];
     int64_t days = 0, todUs = 0;
     if (!WebStartParameter(start, sizeof start) ||

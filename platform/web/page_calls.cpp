@@ -46,10 +46,10 @@ EM_JS(void, WebShowView, (const uint32_t* rgba, int w, int h, int x0, int y0, in
                                  x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 });
 
-EM_JS(void, WebShowPaused, (int on), {
+EM_JS(void, WebShowPaused, (int marked, int silent), {
     const page = Module.fourfallPage;
-    page.paused = !!on;
-    page.pauseSound(!!on);
+    page.paused = !!marked;
+    page.pauseSound(!!silent);
 });
 
 EM_JS(double, WebAudioNow, (int hz, int* quiet), {
@@ -239,6 +239,40 @@ EM_JS(void, WebTakePendingReplay, (char* buf, int size), {
 });
 
 EM_JS(void, WebReplayStarted, (), { Module.fourfallPage.recordings.replaying(); });
+
+EM_JS(void, WebReplayStatus, (double positionMs, double lengthMs, int lengthKnown, int rateNum,
+                              int rateDen, int paused, int ended), {
+    const page = Module.fourfallPage;
+    if (page.replayStatus) {
+        page.replayStatus(positionMs, lengthMs, !!lengthKnown, rateNum, rateDen, !!paused,
+                          !!ended);
+    }
+});
+
+EM_JS(void, WebLeaveReplay, (), {
+    const page = Module.fourfallPage;
+    if (page.leaveReplay) {
+        page.leaveReplay();
+    } else {
+        page.play();
+    }
+});
+
+EM_JS(void, WebKeepStackTop, (), { Module.fourfallStackTop = stackSave(); });
+
+// The wait never ends: Asyncify unwinds the program into its saved stack,
+// which is dropped once the unwinding is over, and the entry runs again on
+// the stack's top, as the program first ran. What the dropped frames held
+// on the heap stays there: a few small strings at most.
+EM_ASYNC_JS(void, WebRestartProgramAsync, (), {
+    await new Promise(() => setTimeout(() => {
+        runtimeKeepalivePop();
+        if (Asyncify.currData) _free(Asyncify.currData);
+        Asyncify.currData = null;
+        stackRestore(Module.fourfallStackTop);
+        Module["_FourfallRestart"]();
+    }, 0));
+});
 // clang-format on
 
 // An EM_ASYNC_JS call is imported under a name of its own, which only its
@@ -249,3 +283,4 @@ void WebBeginTurn() { WebBeginTurnAsync(); }
 void WebEndTurn() { WebEndTurnAsync(); }
 void WebMountFiles(const char* folder) { WebMountFilesAsync(folder); }
 void WebAwaitLink() { WebAwaitLinkAsync(); }
+void WebRestartProgram() { WebRestartProgramAsync(); }

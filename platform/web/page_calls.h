@@ -25,8 +25,9 @@ void WebViewSize(int* size);
 // The view's pixels (RGBA, w x h) in the rectangle x0..x1, y0..y1 onto its
 // canvas.
 void WebShowView(const uint32_t* rgba, int w, int h, int x0, int y0, int x1, int y1);
-// The pause as the page knows it; the speaker is silent through it.
-void WebShowPaused(int on);
+// The pause as the page knows it (marked: the picture shows it, which a
+// replay's does not); the speaker is silent through it (silent).
+void WebShowPaused(int marked, int silent);
 
 // --- The speaker (page/sound.js)
 // The audio clock's now in microseconds, the audio made first for a tone
@@ -55,6 +56,18 @@ void WebRecordingRefused(const char* why);
 void WebDownload(const char* text, int size);
 void WebShare(const char* text, int size);
 void WebReplayOver();
+// A replay's status, for the page's controls (Fourfall.replayStatus, when the
+// page has it).
+void WebReplayStatus(double positionMs, double lengthMs, int lengthKnown, int rateNum, int rateDen,
+                     int paused, int ended);
+// The replay is left: Fourfall.leaveReplay, else the page's Play.
+void WebLeaveReplay();
+// The stack's top at the program's start, for RestartProgram.
+void WebKeepStackTop();
+// Drops the program's saved stack (Asyncify's) and calls the entry
+// FourfallRestart anew from the page's own loop: the replay starts over in
+// the same page. The call unwinds the program and never comes back.
+void WebRestartProgram();
 void WebRecordingLimit(double bytes);
 
 // --- The start (main.cpp)

@@ -63,7 +63,8 @@ Outcome RunApart(const std::string& script) {
     EXPECT_EQ(shot.width, ScreenWidth);
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) out.rgb.push_back(shot.At(x, y));
-    if (access((dir + "/fourfall.hsc").c_str(), F_OK) == 0) out.table = ReadFile(dir + "/fourfall.hsc");
+    if (access((dir + "/fourfall.hsc").c_str(), F_OK) == 0)
+        out.table = ReadFile(dir + "/fourfall.hsc");
     std::string sounds = ReadFile(dir + "/sounds.txt");
     for (size_t at = 0; at < sounds.size();) {
         const size_t end = sounds.find('\n', at);

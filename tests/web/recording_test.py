@@ -250,8 +250,9 @@ class RecordingTest(unittest.TestCase):
                                  web_lib.describe_difference(b.canvas(), want))
                 self.assertTrue(b.driver.execute_script(
                     "return !document.getElementById('play').hidden"))
-                # The player's keys are left out; the player's table stays as it was.
-                b.keys("Esc wait:300 Enter wait:500")
+                # The player's keys are left out (those that are no replay
+                # control); the player's table stays as it was.
+                b.keys("x wait:300 Enter wait:500")
                 self.assertEqual(b.canvas(), want, "a key changed the replay's screen")
                 self.assertEqual(self.browser.page_file(TABLE), player)
                 self.assertTrue(self.replay_mark_shown())
