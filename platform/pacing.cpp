@@ -60,6 +60,10 @@ bool Free() {
     gFreeUntilUs = INT64_MIN;
     ReplayFreeRunEnded();
     if (gFreeUntilUs != INT64_MIN) return true;
+    if (gTiming) {
+        std::fprintf(gTiming, "free-end %lld %lld\n", static_cast<long long>(HostWallUs()),
+                     static_cast<long long>(VirtualUs()));
+    }
     HoldTo(VirtualUs());
     RequestRedraw();
     PresentIfChanged();
@@ -83,7 +87,7 @@ bool AtOwnSpeed() { return gRateNum == gRateDen; }
 // The replay's keys are over (its close is due, or it waits for a key that
 // will not come): the viewer holds there; without one the run ends.
 void ReplayOver() {
-    if (ReplayViewerOn()) HoldReplayEnd();
+    if (ReplayViewerOn() && gPacing) HoldReplayEnd();
     BackendHalt(0);
 }
 

@@ -18,9 +18,11 @@
 # stays inside platform/window/, libpng inside platform/headless/, zlib inside
 # platform/ and FFmpeg's headers inside the headless runner's video files
 # (platform/headless/video*.cpp). The program above platform/ sees the services
-# only, never the seam, the presenter or a backend's folder. The pacing machine (platform/pacing*.cpp) runs the
-# backends that keep to a wall clock: only they and the machine include its
-# host interface (pacing_host.h), only the machine its parts (pacing_parts.h),
+# only, never the seam, the presenter or a backend's folder. The pacing machine
+# (platform/pacing*.cpp, with the replay's viewer, platform/replay_viewer.cpp)
+# runs the backends that keep to a wall clock: only they and the machine
+# include its host interface (pacing_host.h), only the machine its parts
+# (pacing_parts.h),
 # and the headless folder none of it. The machine and the speaker's synth
 # (square_wave) include no backend. tests/ and bench/ stand outside the layers.
 #
@@ -34,7 +36,7 @@ ENTRY_POINTS=(platform/window/main.cpp platform/headless/main.cpp platform/web/m
 # itself that only the backends include.
 BACKEND_FOLDERS=(window headless web)
 BACKEND_HEADERS=(platform/backend.h platform/presenter.h platform/pacing.h platform/pacing_host.h
-    platform/pacing_parts.h platform/square_wave.h)
+    platform/pacing_parts.h platform/square_wave.h platform/replay_viewer.h)
 
 # Prints one line per fault in the tree at $1; returns 1 when there is any.
 check_tree() {
@@ -82,8 +84,8 @@ check_tree() {
             if (!quoted || index(target, "/") == 0) next
             to = target; sub(/\/.*/, "", to)
             theirs = backend_of(target)
-            machine = rel ~ /^platform\/pacing[a-z_]*\.(cpp|h)$/
-            if (target ~ /^platform\/pacing(_host|_parts)?\.h$/) {
+            machine = rel ~ /^platform\/(pacing[a-z_]*|replay_viewer)\.(cpp|h)$/
+            if (target ~ /^platform\/(pacing(_host|_parts)?|replay_viewer)\.h$/) {
                 if (own == "headless") {
                     fault(rel ": includes " target "; the headless runner has no pacing machine"); next
                 }
@@ -188,6 +190,8 @@ faulty=(
     'platform/headless/video.h|#include <libavutil/frame.h>'
     'platform/window/audio.cpp|#include <libswresample/swresample.h>'
     'platform/speaker.cpp|#include <libavcodec/avcodec.h>'
+    'menus/main_menu.cpp|#include "platform/replay_viewer.h"'
+    'platform/headless/backend.cpp|#include "platform/replay_viewer.h"'
 )
 for fault in "${faulty[@]}"; do
     make_tree

@@ -343,7 +343,7 @@ void BackendCloseWindow() { StopPacing(); }
 
 void BackendHalt(int code) {
     // The program's own end in a replay: its last screen stays, paused.
-    if (ReplayViewerOn()) HoldReplayEnd();
+    if (ReplayViewerOn() && Pacing()) HoldReplayEnd();
     std::fflush(stdout);
     // A turn still held is let go, or the other tabs could never save again.
     WebEndTurn();

@@ -165,7 +165,7 @@ void BackendOpenWindow() {
 }
 
 void BackendCloseWindow() {
-    if (ReplayViewerOn() && !gLeaving) return;  // the replay's last screen stays
+    if (ReplayViewerOn() && !gLeaving && Pacing()) return;  // the replay's last screen stays
     if (gWindow) {
         KeepWindowSettings((SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0,
                            gWholeNumbers);
@@ -192,7 +192,8 @@ void BackendWriterTurnEnds() {}
 // that into exit code 1. Closing the audio device finishes its stream; the
 // X server frees the rest when the process ends.
 void BackendHalt(int code) {
-    if (ReplayViewerOn() && !gLeaving) HoldReplayEnd();  // the program's own end
+    // The program's own end, with its picture up.
+    if (ReplayViewerOn() && !gLeaving && gWindow && Pacing()) HoldReplayEnd();
     LeaveRun(code);
 }
 

@@ -1,6 +1,7 @@
 // The window's events: keys, text, gamepads, the window's own, the close.
 // Every keystroke goes to the pacing machine, which holds or enters it.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/backend.h"
@@ -34,15 +35,23 @@ void EndRun() {
 // In a replay the keys drive the viewer: the keys without a character here
 // (the cursor keys, Home, End, Esc), as they are whatever --arrow-keys says;
 // the characters come as text (OnText).
+// The wall time of each control, for the benchmarks.
+void Control(ReplayCommand command) {
+    if (command == ReplayCommand::None) return;
+    if (std::FILE* timing = TimingLog())
+        std::fprintf(timing, "control %lld\n", static_cast<long long>(HostWallUs()));
+    ReplayControl(command);
+}
+
 void OnReplayKeyDown(const SDL_KeyboardEvent& key) {
     uint8_t ch = 0, scan = 0;
     const KeyAction action = MapKeyDown(key.keysym, ch, scan, false);
     if (action == KeyAction::Pause) {
-        if (!key.repeat) ReplayControl(ReplayCommand::Pause);
+        if (!key.repeat) Control(ReplayCommand::Pause);
         return;
     }
     if ((action == KeyAction::Push || action == KeyAction::PushDropText) && (ch == 0 || ch == 27))
-        ReplayControl(ReplayCommandOfKey(ch, scan));
+        Control(ReplayCommandOfKey(ch, scan));
 }
 
 void OnKeyDown(const SDL_KeyboardEvent& key) {
@@ -100,7 +109,7 @@ void OnText(const char* text) {
     if (ReplayViewerOn()) {
         uint8_t chars[SDL_TEXTINPUTEVENT_TEXT_SIZE];
         const size_t n = MapText(text, chars);
-        for (size_t i = 0; i < n; ++i) ReplayControl(ReplayCommandOfKey(chars[i], 0));
+        for (size_t i = 0; i < n; ++i) Control(ReplayCommandOfKey(chars[i], 0));
         return;
     }
     if (gDropText || Paused()) {
@@ -119,7 +128,7 @@ void OnPadPress(const PadPress& press) {
         const ReplayCommand command = ReplayCommandOfPad(press.input);
         // A held D-pad seeks on; the other buttons act once a press.
         if (!press.repeat || command == ReplayCommand::Back || command == ReplayCommand::Forward)
-            ReplayControl(command);
+            Control(command);
         return;
     }
     if (Paused()) {
