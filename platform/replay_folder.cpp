@@ -162,6 +162,7 @@ bool LayRecordedTableAgain(const std::string& folder, const Recording& r,
         return false;
     }
     std::vector<std::string> names;
+    // cppcheck-suppress readdirCalled ; one thread reads it (readdir_r is deprecated)
     while (const struct dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
