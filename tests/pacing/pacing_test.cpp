@@ -17,14 +17,16 @@
 #include "platform/pacing_host.h"
 #include "platform/recording.h"
 #include "platform/replay_viewer.h"
+#include "platform/speaker.h"
 
 namespace {
 
-enum class Event { Key, Pause, EndPause };
+enum class Event { Key, Pause, EndPause, Control };
 struct Scripted {
     int64_t wallUs;  // cppcheck-suppress unusedStructMember ; read through the deque
     Event what;
     uint8_t ch = 0;
+    ReplayCommand command = ReplayCommand::None;
 };
 
 // The host.
@@ -64,6 +66,7 @@ bool HostTakeEvent() {
         EnqueueKeystroke(e.ch, 0);
     if (e.what == Event::Pause) StartPause();
     if (e.what == Event::EndPause) EndPause();
+    if (e.what == Event::Control) ReplayControl(e.command);
     return true;
 }
 
@@ -90,9 +93,13 @@ void BackendHalt(int) { throw Stuck{}; }
 // The viewer's host: a seek back unwinds to the case, as the window's main.
 struct Restart {};
 std::vector<ReplayStatus> gStatus;
+std::vector<int64_t> gStatusUs;  // the virtual time of each
 void HostRestartProgram() { throw Restart{}; }
 void HostLeaveReplay() { throw Stuck{}; }
-void HostReplayStatus(const ReplayStatus& s) { gStatus.push_back(s); }
+void HostReplayStatus(const ReplayStatus& s) {
+    gStatus.push_back(s);
+    gStatusUs.push_back(VirtualUs());
+}
 
 namespace {
 
@@ -262,6 +269,65 @@ TEST(Pacing, ZAReplayedKeyIsADeadline) {
     EXPECT_EQ(gWaits.back(), w0 + 30000);
     EXPECT_EQ(ReadKey(), 'r');
     EXPECT_TRUE(KeyboardIdle());
+}
+
+// After the last: a replay's viewer, which stays on for the rest of the run.
+// The program makes passes of 700 us; each control stops it at the first
+// pass that reaches its millisecond and 1 us, where the headless runner's
+// --max-ms stops, and shows the picture there; the speaker sounds at x1 only.
+TEST(Pacing, ZZAViewerStopsWhereTheHeadlessRunnerStops) {
+    const int64_t v0 = Begin(), w0 = gWall;
+    Recording r;
+    r.keys.push_back({v0 + 100000000, 'r', 0});  // far off: no end comes
+    StartReplay(std::move(r));
+    StartReplayViewer();
+    // The controls, and whether each leaves the replay paused.
+    const std::pair<ReplayCommand, bool> controls[] = {
+        {ReplayCommand::Pause, true},  {ReplayCommand::Forward, true},
+        {ReplayCommand::Faster, true}, {ReplayCommand::Pause, false},  // on at x2: no tone
+        {ReplayCommand::Pause, true},  {ReplayCommand::Step, true},
+        {ReplayCommand::Pause, false},
+    };
+    int64_t at = 50000;
+    for (const auto& c : controls)
+        gEvents.push_back({w0 + (at += 10000), Event::Control, 0, c.first});
+    gStatus.clear();
+    gStatusUs.clear();
+    Sound(440);
+    const size_t tones = gTones.size();
+    // The program draws every 50 passes (35 ms).
+    std::vector<int64_t> draws;
+    for (int n = 1; !gEvents.empty() && VirtualUs() < v0 + 60000000; ++n) {
+        ChargeVirtualUs(700);
+        if (n % 50 == 0) {
+            Draw();
+            draws.push_back(VirtualUs());
+        }
+    }
+    // Each control's first status comes with it; a stop is a paused status
+    // told where the program stands on the first pass past its position.
+    std::vector<int64_t> stops;
+    for (size_t i = 0; i < gStatus.size(); ++i) {
+        const ReplayStatus& s = gStatus[i];
+        const int64_t stop = s.positionMs * 1000 + 1;
+        if (!s.paused || gStatusUs[i] < stop || gStatusUs[i] - 700 >= stop) continue;
+        if (!stops.empty() && stops.back() == s.positionMs) continue;
+        stops.push_back(s.positionMs);
+        // Its picture was shown there.
+        EXPECT_NE(std::find(gShown.begin(), gShown.end(), gStatusUs[i]), gShown.end())
+            << s.positionMs;
+    }
+    ASSERT_EQ(stops.size(), 4u);
+    EXPECT_EQ(stops[1], stops[0] + kReplaySeekMs);  // Forward
+    EXPECT_GT(stops[2], stops[1]);                  // played on, paused again
+    // A step: on to the first millisecond whose picture holds the next drawing.
+    const auto drawn = std::upper_bound(draws.begin(), draws.end(), stops[2] * 1000 + 700);
+    ASSERT_NE(drawn, draws.end());
+    EXPECT_EQ(stops[3], (*drawn + 999) / 1000);
+    EXPECT_EQ(gStatus.back().rateNum, 2);
+    // At x2 the speaker's tone was not given to the host again.
+    EXPECT_EQ(gTones.size(), tones);
+    SetPacingRate(1, 1);
 }
 
 }  // namespace
