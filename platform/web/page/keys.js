@@ -46,7 +46,9 @@
   function keyName(e) {
     if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own shortcuts
     if (browserCodes.has(e.code)) return null;
-    if (arrowKeys) {
+    // In a replay the cursor keys are the replay's (a seek), whatever the
+    // switch says.
+    if (arrowKeys && !Fourfall.replaying) {
       if (arrowDigits[e.code]) return character(arrowDigits[e.code]);
       if (/^Numpad[0-9]$/.test(e.code)) return character(e.code.slice(6));
     }
@@ -65,7 +67,7 @@
     const name = keyName(e);
     if (name === null) return;
     e.preventDefault();  // Space, Backspace and the arrows never scroll or navigate
-    if (!arrowKeys && arrowDigits[e.code]) tell(true);
+    if (!arrowKeys && !Fourfall.replaying && arrowDigits[e.code]) tell(true);
     Fourfall.push(name);
   });
 })();

@@ -29,9 +29,12 @@
   window.addEventListener("blur", e => {
     if (e.target === window) page.push("page:pause");
   });
-  // A button (a control, a touch key) does its own work; a click or tap
-  // anywhere else on the page ends a pause.
+  // A button (a control, a touch key) and a replay's controls do their own
+  // work (a drag on the timeline never ends a pause); a click or tap anywhere
+  // else on the page ends a pause.
   document.addEventListener("pointerdown", e => {
-    if (!(e.target instanceof Element && e.target.closest("button"))) page.push("page:click");
+    if (!(e.target instanceof Element && e.target.closest("button, #replay"))) {
+      page.push("page:click");
+    }
   });
 })();

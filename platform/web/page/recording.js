@@ -23,18 +23,6 @@
   play.textContent = "Play";
   play.hidden = true;
   controls.appendChild(play);
-  // The mark lies over the stage, not in the canvas, whose pixels stay the
-  // program's own.
-  const mark = document.createElement("div");
-  mark.id = "replay-mark";
-  mark.textContent = "REPLAY";
-  mark.hidden = true;
-  Object.assign(mark.style, {
-    position: "absolute", top: "6px", right: "6px", padding: "2px 8px", color: "#ff5",
-    background: "rgba(0, 0, 0, 0.7)", font: "bold 14px sans-serif", pointerEvents: "none",
-  });
-  document.getElementById("stage").appendChild(mark);
-
   // Bytes as text for sessionStorage, which holds 5 Mi characters an origin:
   // 15 bits a character, from U+4000 up (below the surrogates), so that the
   // largest recording the reader takes (8 MiB) fits. The byte count leads.
@@ -110,7 +98,6 @@
     },
     replaying() {
       replay = true;
-      mark.hidden = false;
       saveButton.disabled = true;
       recordings.note("");
     },
