@@ -40,6 +40,7 @@
   timeline.setAttribute("aria-label", "Position in the replay");
   timeline.dataset.positionMs = "0";
   const mark = element("span", "replay-mark", "REPLAY");
+  mark.hidden = true;
   const time = element("span", "replay-time", "0:00 / 0:00");
   // Read out when they change: paused or not, the end, the speed. The
   // position changes ten times a second and is the timeline's value.
@@ -55,8 +56,13 @@
   const stop = button("replay-stop", "Stop", "page:replay:leave");
   const status = element("span", "replay-status");
   status.append(mark, time, state);
+  // Two groups that stay whole where the buttons wrap.
+  const playing = element("span", "replay-play");
+  playing.append(pauseButton, stepButton, stop);
+  const rates = element("span", "replay-rate");
+  rates.append(slower, speed, faster);
   const buttons = element("span", "replay-buttons");
-  buttons.append(pauseButton, stepButton, slower, speed, faster, stop);
+  buttons.append(playing, rates);
   panel.append(timeline, status, buttons);
   document.getElementById("stage").after(panel);
 
@@ -84,6 +90,7 @@
     shown = true;
     page.replaying = true;
     panel.hidden = false;
+    mark.hidden = false;
     root.classList.add("replay");
     document.title = "Fourfall - replay";
     page.layOut();  // the panel takes its room from the stage
@@ -95,27 +102,26 @@
     show();
   };
 
-  // The timeline follows the program except under a finger or the mouse,
-  // where it stays where it is dragged.
+  // The timeline follows the program, but not under a finger or the mouse,
+  // where it stays where it is dragged, nor while a seek waits for the
+  // program.
   let dragging = false;
-  let last = null;
-  function showTimeline() {
-    if (!last || dragging) return;
-    timeline.value = String(last.positionMs);
+  const seekWaits = () => page.keys.some(k => k.startsWith("page:replay:seek:"));
+  function showTimeline(positionMs) {
+    if (!dragging && !seekWaits()) timeline.value = String(positionMs);
   }
 
   page.replayStatus = (positionMs, lengthMs, lengthKnown, rateNum, rateDen, paused, ended) => {
     show();
     positionMs = Math.max(0, Math.round(positionMs));
     lengthMs = Math.max(positionMs, Math.round(lengthMs));
-    last = {positionMs, lengthMs};
     const long = lengthMs >= 3600000;
     const length = clock(lengthMs, long) + (lengthKnown ? "" : "+");
     time.textContent = clock(positionMs, long) + " / " + length;
     timeline.max = String(lengthMs);
     timeline.dataset.positionMs = String(positionMs);
     timeline.setAttribute("aria-valuetext", clock(positionMs, long) + " of " + length);
-    showTimeline();
+    showTimeline(positionMs);
     const speedText = rate(rateNum, rateDen);
     if (speed.textContent !== speedText) speed.textContent = speedText;
     const word = ended ? "ended" : paused ? "paused" : "playing";
@@ -142,11 +148,8 @@
   }
   timeline.addEventListener("input", () => seek(Math.round(timeline.valueAsNumber)));
   timeline.addEventListener("pointerdown", () => { dragging = true; });
-  const letGo = () => {
-    if (!dragging) return;
-    dragging = false;
-    showTimeline();
-  };
+  // Let go, the thumb stays until the program's next word.
+  const letGo = () => { dragging = false; };
   window.addEventListener("pointerup", letGo);
   window.addEventListener("pointercancel", letGo);
   timeline.addEventListener("change", () => {
