@@ -219,6 +219,32 @@ class ReplayControlsTest(web_lib.PageTestCase):
         self.assertEqual(b.driver.title, "Fourfall")
         self.assertTrue(b.driver.execute_script("return document.getElementById('replay').hidden"))
 
+    def assertTouchWorks(self):
+        """A tap on Pause, and a finger's drag along the timeline from a
+        quarter to three quarters of it (the status says 60 s)."""
+        b = self.browser
+        d = b.driver
+        n = len(self.taken_replay_words(0, ""))
+        web_lib.tap(b, "#replay-pause")
+        self.assertEqual(self.taken_replay_words(n + 1, "the tap put nothing")[-1],
+                         "page:replay:pause")
+        left, top, right, bottom = web_lib.box(b, "#replay-timeline")
+        y = (top + bottom) / 2
+        along = [left + (right - left) * f for f in (0.25, 0.4, 0.6, 0.75)]
+        d.execute_cdp_cmd("Input.dispatchTouchEvent",
+                          {"type": "touchStart", "touchPoints": [{"x": along[0], "y": y}]})
+        for x in along[1:]:
+            d.execute_cdp_cmd("Input.dispatchTouchEvent",
+                              {"type": "touchMove", "touchPoints": [{"x": x, "y": y}]})
+        web_lib.lift(b)
+        b.wait_for("return window.fourfallTaken.filter(k => k.startsWith('page:replay:seek:'))"
+                   ".length > 0", 5, "the finger's drag sought nowhere")
+        time.sleep(0.2)
+        seeks = [int(k.rsplit(":", 1)[1]) for k in self.taken()
+                 if k.startswith("page:replay:seek:")]
+        self.assertAlmostEqual(seeks[-1], 45000, delta=3000)
+        self.assertNotIn("page:click", self.taken())
+
     def test_the_controls_leave_the_picture_its_room(self):
         b = self.browser
         d = b.driver
@@ -266,6 +292,8 @@ class ReplayControlsTest(web_lib.PageTestCase):
                         ".length"), 0, "the touch keys stay in a replay")
                     r = web_lib.box(b, "#replay-pause")
                     self.assertGreaterEqual(min(r[2] - r[0], r[3] - r[1]), 44)
+                if phone:
+                    self.assertTouchWorks()
                 if phone and where == "below":
                     self.assertEqual((picture[0], picture[1], picture[2]), (0, 0, w),
                                      "upright, the picture keeps the full width at the top")

@@ -157,12 +157,16 @@
     page.canvas.focus();
   });
 
-  // The viewer leaves: the address loses the replay it carried, so that a
-  // reload does not start it again, and the player's own game starts.
-  page.leaveReplay = () => {
-    if (location.hash.startsWith("#replay=")) {
+  // Every way from a replay to the player's own game (Stop, Esc, Play after
+  // the end) drops the replay that the address carried, so that a reload
+  // does not start it again.
+  const play = page.play;
+  page.play = () => {
+    if (page.replaying && location.hash.startsWith("#replay=")) {
       history.replaceState(history.state, "", location.pathname + location.search);
     }
-    page.play();
+    play();
   };
+  // The program's word that the viewer left.
+  page.leaveReplay = () => page.play();
 })();
