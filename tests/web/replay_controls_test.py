@@ -14,18 +14,6 @@ import web_lib
 SITE, HEADLESS = web_lib.arguments()
 
 
-def minute_game():
-    """A game of a minute: a key every 1.5 s, no drops, so that gravity
-    changes the picture every step."""
-    lines = ["fourfall recording 1", "start 2000-01-01 12:00:00.000000", "table none",
-             "key 2.000000 Enter"]
-    keys = "7 7 9 8 9 9 7 8".split()
-    for i in range(38):
-        us = 3000000 + i * 1500000
-        lines.append("key %d.%06d %s" % (us // 1000000, us % 1000000, keys[i % 8]))
-    return ("\n".join(lines) + "\n").encode()
-
-
 class ReplayControlsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -60,7 +48,7 @@ class ReplayControlsTest(unittest.TestCase):
         b = self.browser
         self.recording = os.path.join(self.work, "game.rec")
         with open(self.recording, "wb") as f:
-            f.write(minute_game())
+            f.write(web_lib.minute_game())
         b.open(self.server)
         b.driver.execute_script("window.fourfallBeforeReplay = true")
         b.driver.find_element("id", "recording-file").send_keys(self.recording)

@@ -8,6 +8,10 @@ The program here is told nothing of a replay: a few lines of the test make
 the page one (recordings.replaying(), as the program's start of a replay
 calls it), give it the program's status, and note every word the program
 takes from its key list."""
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -16,6 +20,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 import web_lib
 
 SITE, HEADLESS = web_lib.arguments()
+TABLE = "/fourfall/fourfall.hsc"
+# One record of the player's own table: Ann, 250 points, 2026-12-22.
+PLAYERS_TABLE = bytes.fromhex(
+    "03416e6e0000000000000000000000000000000000fa00083230323631323232")
 
 # The page made a replay; every word the program takes from the list noted.
 STUB = """
@@ -299,6 +307,107 @@ class ReplayControlsTest(web_lib.PageTestCase):
                                      "upright, the picture keeps the full width at the top")
                 b.wait_for_canvas(self.menu, 5, "the picture under the controls")
         web_lib.desktop(b)
+
+
+class RealReplayTest(web_lib.PageTestCase):
+    """The controls on the program itself: every picture on the way is the
+    headless runner's at the position the timeline gives, and leaving goes
+    back to the player's own game with its table as it was."""
+    site = SITE
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.work = tempfile.mkdtemp(prefix="fourfall-replay-page-")
+        cls.recording = os.path.join(cls.work, "game.rec")
+        with open(cls.recording, "wb") as f:
+            f.write(web_lib.minute_game())
+        cls.menu = web_lib.headless_shot(HEADLESS, "wait:3000")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+        super().tearDownClass()
+
+    def shot_at(self, ms):
+        """fourfall-headless's picture at ms (None: the replay's end)."""
+        shot = os.path.join(self.work, "at-%s.png" % ms)
+        if not os.path.exists(shot):
+            limit = [] if ms is None else ["--max-ms", str(ms)]
+            subprocess.run([HEADLESS, "--replay", self.recording, "--shot", shot] + limit,
+                           cwd=self.work, capture_output=True, timeout=120)
+        return web_lib.png_rgb(shot)
+
+    def shown(self):
+        return self.browser.driver.execute_script(SHOWN)
+
+    def click(self, element_id):
+        d = self.browser.driver
+        ActionChains(d).click(d.find_element("id", element_id)).perform()
+
+    def test_keys_and_buttons_show_the_headless_picture_and_leave_to_the_players_game(self):
+        b = self.browser
+        d = b.driver
+        b.open(self.server)
+        b.wait_for_canvas(self.menu, 10, "the menu")
+        d.execute_async_script("""
+            const done = arguments[1];
+            FS.writeFile(arguments[0], new Uint8Array(%s));
+            FS.syncfs(false, () => done());""" % list(PLAYERS_TABLE), TABLE)
+        d.find_element("id", "recording-file").send_keys(self.recording)
+        b.wait_for("return !document.getElementById('replay').hidden && "
+                   "document.getElementById('replay-state').textContent === 'playing'", 20,
+                   "the replay's controls did not come")
+        # (what is done: a button to click or keys to type) -> what the
+        # controls then say: the position (None: any), speed and state.
+        cases = [
+            ("button:replay-pause", None, "x1", "paused"),
+            ("keys:Home", 0, "x1", "paused"),
+            ("keys:Right Right Right", 30000, "x1", "paused"),
+            ("keys:.", "after", "x1", "paused"),
+            ("keys:+", "same", "x2", "paused"),
+            ("button:replay-slower", "same", "x1", "paused"),
+            ("keys:Left", "back", "x1", "paused"),
+            ("keys:End", None, "x1", "ended"),
+        ]
+        position = None
+        for action, where, speed, state in cases:
+            with self.subTest(action):
+                kind, what = action.split(":", 1)
+                if kind == "button":
+                    self.click(what)
+                else:
+                    b.keys(what)
+                want = {"speed": speed, "state": state}
+                if isinstance(where, int):
+                    want["positionMs"] = str(where)
+                shown = b.wait_for("""
+                    const s = arguments[1], want = arguments[0];
+                    for (const k in want) if (s[k] !== want[k]) return null;
+                    return s;""".replace("arguments[1]", "(function () {%s})()" % SHOWN),
+                                   20, "%s: the controls say %s, not %s" % (
+                                       action, self.shown(), want), want)
+                got = int(shown["positionMs"])
+                if where == "after":
+                    self.assertGreater(got, position)
+                    self.assertEqual(self.shot_at(got - 1), self.shot_at(position),
+                                     "the step passed a change before %d ms" % got)
+                elif where == "same":
+                    self.assertEqual(got, position)
+                elif where == "back":
+                    self.assertEqual(got, position - 10000)
+                position = got
+                b.wait_for_canvas(self.shot_at(None if state == "ended" else got), 20,
+                                  "%s at %d ms" % (action, got))
+        # Esc leaves: the player's own game, from its menu, with its table.
+        b.keys("Esc")
+        b.wait_for("return document.getElementById('replay').hidden && "
+                   "!location.hash && window.Module && Module.calledRun", 20,
+                   "Esc did not leave the replay")
+        b.wait_for_canvas(self.menu, 10, "the player's menu after the replay")
+        self.assertEqual(d.title, "Fourfall")
+        self.assertEqual(b.page_file(TABLE), PLAYERS_TABLE)
+        self.assertEqual(b.console_errors(), [])
 
 
 if __name__ == "__main__":

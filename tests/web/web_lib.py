@@ -499,3 +499,15 @@ def unsharp_pixels(shot, origin, layout, picture, step=5):
             if rgb[at:at + 3] != picture[want:want + 3]:
                 bad.append((x0 + x, y0 + y))
     return bad
+
+
+def minute_game():
+    """A game of a minute: a key every 1.5 s, no drops, so that gravity
+    changes the picture every step."""
+    lines = ["fourfall recording 1", "start 2000-01-01 12:00:00.000000", "table none",
+             "key 2.000000 Enter"]
+    keys = "7 7 9 8 9 9 7 8".split()
+    for i in range(38):
+        us = 3000000 + i * 1500000
+        lines.append("key %d.%06d %s" % (us // 1000000, us % 1000000, keys[i % 8]))
+    return ("\n".join(lines) + "\n").encode()
