@@ -67,6 +67,16 @@ void ResetRegisters() {
     }
 }
 
+// The drawing state a graphics mode starts with.
+void StartDrawingState() {
+    gColor = 15;
+    gBkColor = 0;
+    gLinePattern = 0xFFFF;
+    gFillPattern = 1;
+    gFillColor = 15;
+    gCurX = gCurY = 0;
+}
+
 struct RegistersAtStart {
     RegistersAtStart() { ResetRegisters(); }
 } gRegistersAtStart;
@@ -138,12 +148,7 @@ void DetectGraph(int16_t& driver, int16_t& mode) {
 void InitGraph(int16_t& driver, int16_t& mode, const CountedString& /*path*/) {
     (void)driver;
     (void)mode;
-    gColor = 15;
-    gBkColor = 0;
-    gLinePattern = 0xFFFF;
-    gFillPattern = 1;
-    gFillColor = 15;
-    gCurX = gCurY = 0;
+    StartDrawingState();
     ResetRegisters();
     ClearDevice();
     gResult = grOk;
@@ -305,12 +310,7 @@ void ResetGraphics() {
     ++gVersion;  // grows on: the backends tell pictures apart by it
     gDrawnFirst = 0;
     gDrawnLast = ScreenHeight - 1;
-    gColor = 15;
-    gBkColor = 0;
-    gLinePattern = 0xFFFF;
-    gFillPattern = 1;
-    gFillColor = 15;
-    gCurX = gCurY = 0;
+    StartDrawingState();
     gResult = grOk;
     gDisplayError = CountedString{};
 }

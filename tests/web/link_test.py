@@ -6,7 +6,6 @@ offered as a file."""
 import base64
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,28 +30,17 @@ def read(path):
         return f.read()
 
 
-class LinkTest(unittest.TestCase):
+class LinkTest(web_lib.PageTestCase):
+    site = SITE
+    work_prefix = "fourfall-link-test-"
+    downloads = True
+
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="fourfall-link-test-")
-        cls.downloads = os.path.join(cls.work, "downloads")
-        os.mkdir(cls.downloads)
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser(downloads=cls.downloads)
-        except Exception:
-            cls.server.stop()
-            shutil.rmtree(cls.work, ignore_errors=True)
-            raise
+        super().setUpClass()
         cls.browser.driver.execute_cdp_cmd("Browser.grantPermissions", {
             "origin": cls.server.origin,
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     # --- helpers ------------------------------------------------------------
 

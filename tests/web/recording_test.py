@@ -4,9 +4,7 @@ made replays in the page to fourfall-headless's last screen; a bad one is a
 one-line message and no replay."""
 import base64
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -38,25 +36,10 @@ def replay_headless(recording, work):
     return run.returncode, run.stderr, screen, data
 
 
-class RecordingTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="fourfall-rec-test-")
-        cls.downloads = os.path.join(cls.work, "downloads")
-        os.mkdir(cls.downloads)
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser(downloads=cls.downloads)
-        except Exception:
-            cls.server.stop()
-            shutil.rmtree(cls.work, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
+class RecordingTest(web_lib.PageTestCase):
+    site = SITE
+    work_prefix = "fourfall-rec-test-"
+    downloads = True
 
     # --- helpers ------------------------------------------------------------
 

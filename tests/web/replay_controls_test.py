@@ -4,9 +4,6 @@ position Fourfall.replayStatus gives; a seek back starts the program anew in
 the same page (no reload) as often as it is asked for; leave hands the page
 back through Fourfall.leaveReplay."""
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 import web_lib
@@ -14,32 +11,12 @@ import web_lib
 SITE, HEADLESS = web_lib.arguments()
 
 
-class ReplayControlsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="fourfall-replay-controls-")
-        cls.server = web_lib.Server(SITE)
-        try:
-            cls.browser = web_lib.Browser()
-        except Exception:
-            cls.server.stop()
-            shutil.rmtree(cls.work, ignore_errors=True)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
+class ReplayControlsTest(web_lib.PageTestCase):
+    site = SITE
+    work_prefix = "fourfall-replay-controls-"
 
     def shot_at(self, ms):
-        """fourfall-headless's picture at ms (None: the replay's end)."""
-        shot = os.path.join(self.work, "at-%s.png" % ms)
-        if not os.path.exists(shot):
-            limit = [] if ms is None else ["--max-ms", str(ms)]
-            subprocess.run([HEADLESS, "--replay", self.recording, "--shot", shot] + limit,
-                           cwd=self.work, capture_output=True, timeout=120)
-        return web_lib.png_rgb(shot)
+        return web_lib.replay_shot(HEADLESS, self.recording, self.work, ms)
 
     def status(self):
         return self.browser.driver.execute_script("return window.lastStatus || null")

@@ -9,9 +9,6 @@ the page one (recordings.replaying(), as the program's start of a replay
 calls it), give it the program's status, and note every word the program
 takes from its key list."""
 import os
-import shutil
-import subprocess
-import tempfile
 import time
 import unittest
 
@@ -315,28 +312,18 @@ class RealReplayTest(web_lib.PageTestCase):
     back to the player's own game with its table as it was."""
     site = SITE
 
+    work_prefix = "fourfall-replay-page-"
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.work = tempfile.mkdtemp(prefix="fourfall-replay-page-")
         cls.recording = os.path.join(cls.work, "game.rec")
         with open(cls.recording, "wb") as f:
             f.write(web_lib.minute_game())
         cls.menu = web_lib.headless_shot(HEADLESS, "wait:3000")
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-        super().tearDownClass()
-
     def shot_at(self, ms):
-        """fourfall-headless's picture at ms (None: the replay's end)."""
-        shot = os.path.join(self.work, "at-%s.png" % ms)
-        if not os.path.exists(shot):
-            limit = [] if ms is None else ["--max-ms", str(ms)]
-            subprocess.run([HEADLESS, "--replay", self.recording, "--shot", shot] + limit,
-                           cwd=self.work, capture_output=True, timeout=120)
-        return web_lib.png_rgb(shot)
+        return web_lib.replay_shot(HEADLESS, self.recording, self.work, ms)
 
     def shown(self):
         return self.browser.driver.execute_script(SHOWN)

@@ -261,24 +261,53 @@ class Browser:
 
 class PageTestCase(unittest.TestCase):
     """Tests that share one server for SITE and one browser: SITE is the
-    class's site attribute, set by the test file."""
+    class's site attribute, set by the test file. With work_prefix set they
+    also share a folder of their own (work), removed at the end, and with
+    downloads set the browser's downloads land in its downloads/."""
 
     site = None
     browser_options = {}
+    work_prefix = None
+    downloads = False
 
     @classmethod
     def setUpClass(cls):
+        options = dict(cls.browser_options)
+        if cls.work_prefix:
+            cls.work = tempfile.mkdtemp(prefix=cls.work_prefix)
+            if cls.downloads:
+                cls.downloads = os.path.join(cls.work, "downloads")
+                os.mkdir(cls.downloads)
+                options["downloads"] = cls.downloads
         cls.server = Server(cls.site)
         try:
-            cls.browser = Browser(**cls.browser_options)
+            cls.browser = Browser(**options)
         except Exception:
             cls.server.stop()
+            cls.remove_work()
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
         cls.server.stop()
+        cls.remove_work()
+
+    @classmethod
+    def remove_work(cls):
+        if cls.work_prefix:
+            shutil.rmtree(cls.work, ignore_errors=True)
+
+
+def replay_shot(headless, recording, folder, ms):
+    """fourfall-headless's picture of the replay of recording at ms (None: at
+    its end), made once into folder."""
+    shot = os.path.join(folder, "at-%s.png" % ms)
+    if not os.path.exists(shot):
+        limit = [] if ms is None else ["--max-ms", str(ms)]
+        subprocess.run([headless, "--replay", recording, "--shot", shot] + limit, cwd=folder,
+                       capture_output=True, timeout=120)
+    return png_rgb(shot)
 
 
 def describe_difference(got, want):
