@@ -14,8 +14,8 @@
 
 namespace {
 
-// Falling behind by more than kMaxLagUs, the lag is forgotten instead of
-// caught up.
+// Falling behind by more than kMaxLagUs of wall time, the lag is forgotten
+// instead of caught up.
 constexpr int64_t kMaxLagUs = 100000;
 // The host's audio goes quiet after this much silence.
 constexpr int64_t kQuietAfterUs = 1000000;
@@ -182,9 +182,13 @@ void ScheduleWake(int64_t from) {
     BackendWakeUs = NoLaterThanFreeEnd(std::min({from + kFrameUs, NextReplayUs(), HeldInputUs()}));
 }
 
+// A tenth of a second of wall time at any rate: at x16 a replay that falls
+// 100 ms of its own time behind (6 ms of wall time) still catches up.
+int64_t MaxLagUs() { return kMaxLagUs * gRateNum / gRateDen; }
+
 void ForgetLag() {
     const int64_t lag = WallVirtualUs() - VirtualUs();
-    if (lag > kMaxLagUs) gOffsetUs -= lag;
+    if (lag > MaxLagUs()) gOffsetUs -= lag;
 }
 
 }  // namespace
@@ -345,7 +349,7 @@ void BackendTimePassed() {
     if (FeedReplay()) ReplayOver();
     const int64_t v = VirtualUs();
     int64_t wallV = WallVirtualUs();
-    if (wallV - v > kMaxLagUs) {
+    if (wallV - v > MaxLagUs()) {
         gOffsetUs -= wallV - v;
         wallV = v;
     }

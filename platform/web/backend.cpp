@@ -235,7 +235,12 @@ int64_t HostWallUs() { return static_cast<int64_t>(WebNowMs() * 1000.0); }
 // key, so the events are looked at after every wait.
 bool HostWaitForEvent(int64_t untilWallUs) {
     if (OnlyAKeyEndsTheWait()) NoteReplayOver();
-    WebWaitMs(static_cast<double>(WaitMs(untilWallUs)));
+    const int32_t ms = WaitMs(untilWallUs);
+    // A wait whose time has come waits for nothing: the page yields then only
+    // when the run has gone on too long, since each yield costs a timer (4 ms
+    // once the page's timers nest), which a fast replay cannot spare.
+    if (ms == 0 && !HostMustYield()) return true;
+    WebWaitMs(static_cast<double>(ms));
     gLastYieldUs = HostWallUs();
     return true;
 }

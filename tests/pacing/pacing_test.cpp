@@ -184,18 +184,24 @@ TEST(Pacing, APauseStopsTheVirtualClock) {
 
 TEST(Pacing, ALagPastATenthOfASecondIsForgotten) {
     struct Case {
+        int64_t rate;       // virtual microseconds a wall one
         int64_t stallUs;    // the wall clock jumps this far ahead
         int64_t keptLagUs;  // how far the program trails afterwards
     };
-    for (const Case c : {Case{50000, 50000}, Case{500000, 0}}) {
+    // At x16 the tenth of a second is the wall clock's: 800 ms of the
+    // replay's own time are caught up.
+    for (const Case c : {Case{1, 50000, 50000}, Case{1, 500000, 0}, Case{16, 50000, 800000},
+                         Case{16, 500000, 0}}) {
         const int64_t v0 = Begin();
+        SetPacingRate(c.rate, 1);
         gWall += c.stallUs;
         Delay(1);
         while (VirtualUs() - v0 < 17000) Delay(1);  // past the first wake-up
         EXPECT_NEAR(static_cast<double>(WallVirtualUs() - VirtualUs()),
                     static_cast<double>(std::max<int64_t>(c.keptLagUs - (VirtualUs() - v0), 0)),
-                    17000.0)
-            << c.stallUs;
+                    17000.0 * static_cast<double>(c.rate))
+            << c.rate << " " << c.stallUs;
+        SetPacingRate(1, 1);
     }
 }
 
