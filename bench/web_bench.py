@@ -475,6 +475,23 @@ def cpu_rows(rows, cases):
                                                          x["timers"] / x["s"]), "", ""])
 
 
+def pair_rows(rows, pairs):
+    """A keyless level-9 game, then the canvases alone for as long, in turn:
+    the ratio of their renderers' CPU with the machine's drift shared out
+    between them."""
+    game_s = sum(g["s"] for g, _ in pairs)
+    alone_s = sum(c["s"] for _, c in pairs)
+    game = pct(sum(g["ns"]["renderer"] for g, _ in pairs), game_s)
+    alone = pct(sum(c["ns"]["renderer"] for _, c in pairs), alone_s)
+    rows.append(["renderer CPU, level 9 / canvases alone, %d pairs in turn" % len(pairs),
+                 "%.2f" % (game / alone), "1.1", verdict(game / alone, 1.1)])
+    rows.append(["  level 9; canvases alone, %% of a core (%.0f s; %.0f s)" % (game_s, alone_s),
+                 "%.3f; %.3f" % (game, alone), "", ""])
+    rows.append(["  each pair", " ".join("%.2f" % (pct(g["ns"]["renderer"], g["s"]) /
+                                                   pct(c["ns"]["renderer"], c["s"]))
+                                         for g, c in pairs), "", ""])
+
+
 def first_rows(rows, cases):
     for name, v in cases:
         rows.append(["first picture, %s (%d loads): median; worst, ms" % (name, len(v)),
@@ -514,7 +531,7 @@ def key_rows(rows, cases):
             rows.append(["  keys with no drawing before the next", "%d" % n, "0", "OVER"])
 
 
-PARTS = ("cpu", "first", "sizes", "keys")
+PARTS = ("cpu", "first", "sizes", "keys", "pairs")
 
 
 def main():
@@ -525,6 +542,8 @@ def main():
     ap.add_argument("--keys", type=int, default=40, help="menu keys and game keys")
     ap.add_argument("--size", default="1920x937", help="the browser window's size")
     ap.add_argument("--only", default=",".join(PARTS), help="of " + ",".join(PARTS))
+    ap.add_argument("--pairs", type=int, default=6,
+                    help="level-9 games and canvases-alone spans taken in turn (part pairs)")
     ap.add_argument("--verbose", action="store_true")
     a = ap.parse_args()
     parts = a.only.split(",")
@@ -567,6 +586,9 @@ def main():
                             ("keyless level 9", fresh(level9_games, a.span, a.verbose), 2),
                             ("the canvases alone, 24 rows 8.9 times a second",
                              fresh(canvas_alone, a.span), 2)))
+        if "pairs" in parts:
+            pair_rows(rows, [(g, fresh(canvas_alone, g["s"]))
+                             for g in (fresh(level9_games, 1, a.verbose) for _ in range(a.pairs))])
         if "first" in parts:
             first_rows(rows, (("no cache", fresh(first_pictures, a.loads, False)),
                               ("cached", fresh(first_pictures, a.loads, True))))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's figures in headless Chromium: builds the site of this tree with
 # ./fourfall.sh web, then runs bench/web_bench.py on it (see there for what
-# is measured and how). Arguments go to web_bench.py (--span S, --loads N,
+# is measured and how). Arguments go to web_bench.py (--span S, --loads N, --pairs N,
 # --keys N, --size WxH, --only PARTS, --verbose); SITE=DIR measures that
 # site as it is instead.
 # Usage: bench/web_bench.sh [ARGS...]
