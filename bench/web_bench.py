@@ -87,6 +87,15 @@ WATCH = r"""
   for (const name of ["putImageData", "drawImage", "fillRect"]) {
     const call = proto[name];
     proto[name] = function (...args) {
+      // While w.puts is a list, each putImageData as the canvases-alone page
+      // repeats it: when, onto which canvas of what size, from an image of
+      // what size, and the rectangle.
+      if (w.puts && name === "putImageData") {
+        const [image, ...rest] = args;
+        const c = this.canvas;
+        w.puts.push([performance.now(), c.id, c.width, c.height, image.width, image.height,
+                     ...rest]);
+      }
       const r = call.apply(this, args);
       drawn(this);
       return r;
@@ -268,6 +277,7 @@ def level9_games(browser, server, span, verbose):
         quiet(browser, 1.0, 20)
         browser.keys("9 wait:300 Enter wait:500")
         n0, t0 = draws(browser), timers(browser)
+        browser.driver.execute_script("window.__bench.puts = []")
         samples = [Sample(browser.profile)]
         asked, seen = samples[0].at, n0
         while True:
@@ -292,6 +302,8 @@ def level9_games(browser, server, span, verbose):
         # No timer runs while the final score waits for a key.
         got["timers"] += timers(browser) - t0
         got["games"] += 1
+        got.setdefault("puts", []).extend(
+            browser.driver.execute_script("return window.__bench.puts"))
         if verbose:
             print("level-9 game %d: %.1f s of falling, %d drawings, renderers %.1f ms"
                   % (got["games"], end.at - samples[0].at, seen - n0, ns["renderer"] / 1e6))
@@ -364,6 +376,79 @@ def canvas_alone(browser, server, span):
         shutil.rmtree(folder, ignore_errors=True)
     return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": 8.9 * (b.at - a.at),
             "timers": 8.9 * (b.at - a.at), "games": 0}
+
+
+# A page of nothing but the two canvases that puts exactly what a game put,
+# rectangle for rectangle and at the same moments (the bench's log of the
+# game's putImageData calls): the browser's own cost of the game's drawing,
+# without the program. The pixels need not change: a put copies and damages
+# its rectangle whatever it holds.
+SAME_PUTS = r"""<!DOCTYPE html><html><head><style>
+html { background: #000; } html, body { margin: 0; height: 100%; overflow: hidden; }
+#picture { display: none; }
+#view { display: block; position: fixed; left: 0; top: 0; z-index: -1;
+        image-rendering: pixelated; }
+</style></head><body><canvas id="picture" width="640" height="480"></canvas>
+<canvas id="view"></canvas><script>
+const d = devicePixelRatio;
+const canvases = {picture: document.getElementById("picture"), view: document.getElementById("view")};
+const contexts = {picture: canvases.picture.getContext("2d"),
+                  view: canvases.view.getContext("2d", {alpha: false})};
+const images = {};
+window.repeat = puts => new Promise(done => {
+  const t0 = puts[0][0], start = performance.now();
+  let i = 0;
+  function step() {
+    const at = puts[i][0];
+    while (i < puts.length && puts[i][0] === at) {
+      const [, id, cw, ch, iw, ih, dx, dy, x, y, w, h] = puts[i++];
+      const c = canvases[id];
+      if (c.width !== cw || c.height !== ch) {
+        c.width = cw; c.height = ch;
+        if (id === "view") { c.style.width = cw / d + "px"; c.style.height = ch / d + "px"; }
+      }
+      const key = id + iw + "x" + ih;
+      if (!images[key]) {
+        images[key] = contexts[id].createImageData(iw, ih);
+        for (let k = 3; k < images[key].data.length; k += 4) images[key].data[k] = 255;
+      }
+      const img = images[key];
+      if (x === undefined) contexts[id].putImageData(img, dx, dy);
+      else contexts[id].putImageData(img, dx, dy, x, y, w, h);
+    }
+    if (i >= puts.length) { done(); return; }
+    setTimeout(step, Math.max(0, puts[i][0] - t0 - (performance.now() - start)));
+  }
+  step();
+});
+</script></body></html>
+"""
+
+
+def same_puts(browser, server, puts):
+    """{seconds, ns by group, drawings} of SAME_PUTS repeating puts (server
+    is not used: the page is served from a folder of its own)."""
+    folder = tempfile.mkdtemp(prefix="fourfall-bench-puts-")
+    try:
+        for name in ("index.js", "index.wasm"):  # what the server wants of a site
+            open(os.path.join(folder, name), "w").close()
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(SAME_PUTS)
+        own = web_lib.Server(folder)
+        try:
+            browser.driver.get(own.origin + "/index.html")
+            time.sleep(2)
+            browser.driver.set_script_timeout(600)
+            a = Sample(browser.profile)
+            browser.driver.execute_async_script(
+                "window.repeat(arguments[0]).then(arguments[1])", puts)
+            b = Sample(browser.profile)
+        finally:
+            own.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": len(puts), "timers": 0,
+            "games": 0}
 
 
 def first_pictures(browser, server, loads, cached):
@@ -476,14 +561,15 @@ def cpu_rows(rows, cases):
 
 
 def pair_rows(rows, pairs):
-    """A keyless level-9 game, then the canvases alone for as long, in turn:
-    the ratio of their renderers' CPU with the machine's drift shared out
-    between them."""
+    """A keyless level-9 game, then the canvases alone putting exactly what
+    it put, in turn: the ratio of their renderers' CPU, with the machine's
+    drift shared out between them."""
     game_s = sum(g["s"] for g, _ in pairs)
     alone_s = sum(c["s"] for _, c in pairs)
     game = pct(sum(g["ns"]["renderer"] for g, _ in pairs), game_s)
     alone = pct(sum(c["ns"]["renderer"] for _, c in pairs), alone_s)
-    rows.append(["renderer CPU, level 9 / canvases alone, %d pairs in turn" % len(pairs),
+    rows.append(["renderer CPU, level 9 / canvases alone with its puts, %d pairs in turn"
+                 % len(pairs),
                  "%.2f" % (game / alone), "1.1", verdict(game / alone, 1.1)])
     rows.append(["  level 9; canvases alone, %% of a core (%.0f s; %.0f s)" % (game_s, alone_s),
                  "%.3f; %.3f" % (game, alone), "", ""])
@@ -587,7 +673,7 @@ def main():
                             ("the canvases alone, 24 rows 8.9 times a second",
                              fresh(canvas_alone, a.span), 2)))
         if "pairs" in parts:
-            pair_rows(rows, [(g, fresh(canvas_alone, g["s"]))
+            pair_rows(rows, [(g, fresh(same_puts, g["puts"]))
                              for g in (fresh(level9_games, 1, a.verbose) for _ in range(a.pairs))])
         if "first" in parts:
             first_rows(rows, (("no cache", fresh(first_pictures, a.loads, False)),
