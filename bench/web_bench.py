@@ -354,26 +354,31 @@ setTimeout(step, 100);
 """
 
 
-def canvas_alone(browser, server, span):
-    """{seconds, ns by group, drawings} of CANVAS_ALONE (server is not used:
-    the page is served from a folder of its own)."""
-    folder = tempfile.mkdtemp(prefix="fourfall-bench-canvas-")
+def own_page(browser, html, run):
+    """Samples the processes around run() in a page of html alone, served
+    from a folder of its own and given 2 s to settle: (before, after)."""
+    folder = tempfile.mkdtemp(prefix="fourfall-bench-page-")
     try:
         for name in ("index.js", "index.wasm"):  # what the server wants of a site
             open(os.path.join(folder, name), "w").close()
         with open(os.path.join(folder, "index.html"), "w") as f:
-            f.write(CANVAS_ALONE)
+            f.write(html)
         own = web_lib.Server(folder)
         try:
             browser.driver.get(own.origin + "/index.html")
             time.sleep(2)
             a = Sample(browser.profile)
-            time.sleep(span)
-            b = Sample(browser.profile)
+            run()
+            return a, Sample(browser.profile)
         finally:
             own.stop()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def canvas_alone(browser, server, span):
+    """{seconds, ns by group, drawings} of CANVAS_ALONE (server is not used)."""
+    a, b = own_page(browser, CANVAS_ALONE, lambda: time.sleep(span))
     return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": 8.9 * (b.at - a.at),
             "timers": 8.9 * (b.at - a.at), "games": 0}
 
@@ -427,26 +432,10 @@ window.repeat = puts => new Promise(done => {
 
 def same_puts(browser, server, puts):
     """{seconds, ns by group, drawings} of SAME_PUTS repeating puts (server
-    is not used: the page is served from a folder of its own)."""
-    folder = tempfile.mkdtemp(prefix="fourfall-bench-puts-")
-    try:
-        for name in ("index.js", "index.wasm"):  # what the server wants of a site
-            open(os.path.join(folder, name), "w").close()
-        with open(os.path.join(folder, "index.html"), "w") as f:
-            f.write(SAME_PUTS)
-        own = web_lib.Server(folder)
-        try:
-            browser.driver.get(own.origin + "/index.html")
-            time.sleep(2)
-            browser.driver.set_script_timeout(600)
-            a = Sample(browser.profile)
-            browser.driver.execute_async_script(
-                "window.repeat(arguments[0]).then(arguments[1])", puts)
-            b = Sample(browser.profile)
-        finally:
-            own.stop()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    is not used)."""
+    browser.driver.set_script_timeout(600)
+    a, b = own_page(browser, SAME_PUTS, lambda: browser.driver.execute_async_script(
+        "window.repeat(arguments[0]).then(arguments[1])", puts))
     return {"s": b.at - a.at, "ns": cpu_between(a, b), "draws": len(puts), "timers": 0,
             "games": 0}
 
