@@ -186,9 +186,21 @@ void ScheduleWake(int64_t from) {
 // 100 ms of its own time behind (6 ms of wall time) still catches up.
 int64_t MaxLagUs() { return kMaxLagUs * gRateNum / gRateDen; }
 
-void ForgetLag() {
-    const int64_t lag = WallVirtualUs() - VirtualUs();
-    if (lag > MaxLagUs()) gOffsetUs -= lag;
+// Returns the virtual time at the wall clock's now, the lag forgotten.
+int64_t ForgetLag() {
+    const int64_t wallV = WallVirtualUs(), lag = wallV - VirtualUs();
+    if (lag <= MaxLagUs()) return wallV;
+    gOffsetUs -= lag;
+    return VirtualUs();
+}
+
+// A free run goes on: the replay's keys come, and the next wake-up is its
+// end or the next key.
+bool RunOnFree() {
+    if (!Free()) return false;
+    if (FeedReplay()) ReplayOver();
+    BackendWakeUs = std::min(gFreeUntilUs, NextReplayUs());
+    return true;
 }
 
 }  // namespace
@@ -334,25 +346,13 @@ void BackendTimePassed() {
         BackendWakeUs = kNever;
         return;
     }
-    if (Free()) {
-        if (FeedReplay()) ReplayOver();
-        BackendWakeUs = std::min(gFreeUntilUs, NextReplayUs());
-        return;
-    }
+    if (RunOnFree()) return;
     DeliverHeldInput();
     HandleInput();
-    if (Free()) {
-        if (FeedReplay()) ReplayOver();
-        BackendWakeUs = std::min(gFreeUntilUs, NextReplayUs());
-        return;
-    }
+    if (RunOnFree()) return;
     if (FeedReplay()) ReplayOver();
     const int64_t v = VirtualUs();
-    int64_t wallV = WallVirtualUs();
-    if (wallV - v > MaxLagUs()) {
-        gOffsetUs -= wallV - v;
-        wallV = v;
-    }
+    const int64_t wallV = ForgetLag();
     // While a sound plays, its tones come in one go: the program sets the
     // tones of one sound before the host waits, so none comes late for its
     // samples even on a busy machine.

@@ -22,9 +22,7 @@ void StartReplay(Recording&& r) {
     gReplay = std::move(r);
     r = Recording{};
     gReplaying = true;
-    gReplayNext = 0;
-    gLateLine = 0;
-    gLateUs = 0;
+    RewindReplay();
 }
 
 bool Replaying() { return gReplaying; }

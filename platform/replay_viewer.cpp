@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/key_codes.h"
 #include "platform/pacing.h"
 #include "platform/pacing_host.h"
 #include "platform/recording.h"
@@ -120,7 +121,7 @@ ReplayCommand ReplayCommandOfKey(uint8_t ch, uint8_t scan) {
             return ReplayCommand::Faster;
         case '-':
             return ReplayCommand::Slower;
-        case 27:
+        case KeyEscape:
             return ReplayCommand::Leave;
         case 0:
             break;
@@ -128,13 +129,13 @@ ReplayCommand ReplayCommandOfKey(uint8_t ch, uint8_t scan) {
             return ReplayCommand::None;
     }
     switch (scan) {
-        case 77:
+        case ScanRight:
             return ReplayCommand::Forward;
-        case 75:
+        case ScanLeft:
             return ReplayCommand::Back;
-        case 71:
+        case ScanHome:
             return ReplayCommand::Home;
-        case 79:
+        case ScanEnd:
             return ReplayCommand::End;
         default:
             return ReplayCommand::None;
